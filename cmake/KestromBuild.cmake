@@ -1,0 +1,92 @@
+# Shared build settings: one interface target carries the warnings and sanitizers, and a few
+# functions give every folder the same shape (one library, its tests in tests/).
+
+add_library(kestrom_warnings INTERFACE)
+target_compile_options(kestrom_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+  -Wold-style-cast -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(KESTROM_WERROR)
+  target_compile_options(kestrom_warnings INTERFACE -Werror)
+endif()
+if(KESTROM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(KESTROM_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+set(KESTROM_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "KESTROM_APP_DIR=${KESTROM_APP_DIR}"
+  "KESTROM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# kestrom_tests(<name> LIBS <libs...> [QTEST_LIBS <extra libs for the QtTest binaries...>])
+# Builds <dir>/tests/*_test.cpp into one GoogleTest binary <name>_tests, and each
+# <dir>/tests/*_qtest.cpp into its own QtTest binary, all registered with ctest.
+# Other .cpp files in tests/ are shared test support linked into every binary.
+function(kestrom_tests name)
+  cmake_parse_arguments(KT "" "" "LIBS;QTEST_LIBS" ${ARGN})
+  if(NOT KESTROM_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    return()
+  endif()
+  file(GLOB gtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB qtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_qtest.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(gtests OR qtests)
+    list(REMOVE_ITEM support ${gtests} ${qtests} "")
+  endif()
+  set(defs KESTROM_APP_DIR="${KESTROM_APP_DIR}" KESTROM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+           KESTROM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(gtests)
+    add_executable(${name}_tests ${gtests} ${support})
+    target_link_libraries(${name}_tests PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main kestrom_warnings)
+    target_compile_definitions(${name}_tests PRIVATE ${defs})
+    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600)
+  endif()
+  foreach(q ${qtests})
+    get_filename_component(base ${q} NAME_WE)
+    add_executable(${name}_${base} ${q} ${support})
+    target_link_libraries(${name}_${base} PRIVATE ${KT_QTEST_LIBS} ${KT_LIBS} Qt6::Test kestrom_warnings)
+    target_compile_definitions(${name}_${base} PRIVATE ${defs})
+    set_target_properties(${name}_${base} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
+    add_test(NAME ${name}_${base} COMMAND ${name}_${base})
+    set_tests_properties(${name}_${base} PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600)
+  endforeach()
+endfunction()
+
+# kestrom_subsystem(<name> [DEPENDS <subsystem libraries...>])
+# A folder of the main program. Files ending in Handlers.cpp bind the subsystem to the window
+# and go into kestrom_ui (Qt Widgets); every other .cpp is pure logic and goes into the
+# library kestrom_<name>, which never links Widgets, so the linker keeps the layering.
+# GoogleTest binaries link the logic library alone; QtTest binaries link the whole program.
+function(kestrom_subsystem name)
+  cmake_parse_arguments(KS "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(ui_sources "")
+  set(logic_sources "")
+  foreach(s ${sources})
+    if(s MATCHES "Handlers\\.cpp$" OR name STREQUAL "window")
+      list(APPEND ui_sources ${s})
+    else()
+      list(APPEND logic_sources ${s})
+    endif()
+  endforeach()
+  set(test_libs "")
+  if(logic_sources)
+    add_library(kestrom_${name} STATIC ${logic_sources})
+    target_include_directories(kestrom_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(kestrom_${name} PUBLIC common platform Qt6::Core ${KS_DEPENDS}
+                                          PRIVATE kestrom_warnings)
+    set_target_properties(kestrom_${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(kestrom_ui PUBLIC kestrom_${name})
+    set(test_libs kestrom_${name})
+  endif()
+  if(ui_sources)
+    target_sources(kestrom_ui PRIVATE ${ui_sources})
+  endif()
+  if(NOT KESTROM_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    return()
+  endif()
+  kestrom_tests(kestrom_${name} LIBS ${test_libs} ${KS_DEPENDS} QTEST_LIBS kestrom_ui)
+endfunction()

@@ -1,0 +1,29 @@
+#pragma once
+#include <array>
+#include <cstddef>
+
+namespace common {
+
+// The built-in English texts of Kestrom's main window: the single source from which Kestrom's
+// built-in texts and Lingora's data file are both made.
+
+enum class CaptionKind { CommandButton, OptionButton, Label, Menu };
+
+struct BuiltInCaption {
+    const char* control;   // the control's object name in the main window
+    int index;             // element of a control array, -1 for a plain control
+    const char* caption;   // UTF-8
+    CaptionKind kind;
+    int width;             // preview size in pixels (the control's designed size; 0 for menus)
+    int height;
+};
+
+inline constexpr std::size_t kBuiltInCaptionCount = 74;
+inline constexpr std::size_t kMessageCount = 103;
+
+// In the order in which the built-in texts are applied.
+extern const std::array<BuiltInCaption, kBuiltInCaptionCount> kBuiltInCaptions;
+// Message N of the message table, UTF-8.
+extern const std::array<const char*, kMessageCount> kEnglishMessages;
+
+} // namespace common

@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("Kestrom is being built."); return 0; }
