@@ -1,0 +1,22 @@
+#pragma once
+#include "common/FixedText.h"
+#include <QString>
+#include <vector>
+
+namespace kestrom {
+
+// One file of the ISO collection.
+struct IsoItem {
+    common::FixedText<6> Id;
+    common::FixedText<36> Title;
+    common::FixedText<5> SizeText;     // "  RAR" for an archive not yet probed
+    common::FixedText<36> ScreenName;
+    QString Path;                      // full path
+    common::FixedText<25> ListName;    // the file name shown
+    bool Selected = false;             // remembered row selection
+};
+
+// Numbered from 1: entry 0 is a blank placeholder, as in DriveGameList.
+using IsoItemList = std::vector<IsoItem>;
+
+} // namespace kestrom
