@@ -1,0 +1,136 @@
+#include "kestrom/drives/DriveList.h"
+
+#include <limits>
+
+namespace kestrom {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// 1-based text positions as the tool output is read by column; 0 means not found.
+qsizetype findFrom(const QString& text, const QString& what, qsizetype start1)
+{
+    if (start1 < 1 || start1 > text.size()) return 0;
+    const qsizetype at = text.indexOf(what, start1 - 1);
+    return at < 0 ? 0 : at + 1;
+}
+
+QString midFrom(const QString& text, qsizetype start1, qsizetype length = -1)
+{
+    if (start1 < 1 || start1 > text.size()) return {};
+    return text.mid(start1 - 1, length);
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+qint64 leadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'))) ++i;
+    qint64 value = 0;
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') break;
+        const int digit = c - u'0';
+        value = value > (top - digit) / 10 ? top : value * 10 + digit;
+    }
+    return value;
+}
+
+QString driveSizeText(qint64 mib)
+{
+    // Two decimals of mib / 1000, rounded half up, written with a full stop.
+    const qint64 hundredths = mib / 10 + (mib % 10 >= 5 ? 1 : 0);
+    const QString twoDecimals = QStringLiteral("%1.%2")
+                                    .arg(hundredths / 100)
+                                    .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return twoDecimals.left(4) + QLatin1Char('G');
+}
+
+DriveListResult parseDriveList(const QString& listOutput)
+{
+    DriveListResult result;
+    const QString l = listOutput + kCrLf;
+    if (l.contains(QLatin1String("wbfs is empty"))) {
+        result.state = DriveListState::Empty;
+        return result;
+    }
+    if (l.contains(QLatin1String("bad magic")) || l.contains(QLatin1String("could not open"))
+        || l.contains(QLatin1String("could not get"))) {
+        result.state = DriveListState::NotWbfs;
+        return result;
+    }
+
+    // A blank line is put in front so that the first line end found precedes the tool's
+    // first line; each line then runs from after one CR LF to the next.
+    const QString t = QString(10, QLatin1Char(' ')) + kCrLf + l;
+    qsizetype p = 1;
+    qsizetype s = 0;
+    do {
+        s = findFrom(t, kCrLf, p) + 2;
+        p = findFrom(t, kCrLf, s + 1);
+        if (p == 0) break;
+        const QString line = midFrom(t, s, p - s);
+        if (line == QLatin1String("------------")) break;
+        DriveGame game;
+        game.Id = line.left(6);
+        game.Title = trimBlanks(midFrom(line, 13));
+        game.SizeText = driveSizeText(leadingNumber(midFrom(line, 7, 5)));
+        game.ScreenName = game.Title.text();
+        game.ListPosition = static_cast<int>(result.games.size());
+        result.games.push_back(game);
+    } while (s <= t.size() - 4);
+    return result;
+}
+
+QString driveStatusText(int gameCount, const QString& infoOutput)
+{
+    const QString info = infoOutput + kCrLf;
+    QString status = QString::number(gameCount) + QLatin1String(" Games        ");
+    static const char* const words[] = {"total", "used", "free"};
+    static const char* const labels[] = {"Total Space: ", "        Used Space: ",
+                                         "        Free Space: "};
+    for (int w = 0; w < 3; ++w) {
+        const qsizetype start = findFrom(info, QLatin1String(words[w]), 1) + 8;
+        const qsizetype end = findFrom(info, kCrLf, start);
+        if (end == 0) continue;
+        status += QLatin1String(labels[w]) + midFrom(info, start, end - start);
+    }
+    return status;
+}
+
+double freeSpaceFromStatus(const QString& statusLine)
+{
+    const QLatin1String label("Free Space: ");
+    const qsizetype at = statusLine.indexOf(label);
+    if (at < 0) return 0.0;
+    const QString rest = statusLine.mid(at + label.size());
+    qsizetype i = 0;
+    while (i < rest.size() && rest.at(i) == QLatin1Char(' ')) ++i;
+    qsizetype j = i;
+    bool point = false;
+    while (j < rest.size() && ((rest.at(j) >= QLatin1Char('0') && rest.at(j) <= QLatin1Char('9')) || (!point && rest.at(j) == QLatin1Char('.')))) {
+        if (rest.at(j) == QLatin1Char('.')) point = true;
+        ++j;
+    }
+    bool ok = false;
+    const double value = rest.mid(i, j - i).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+bool needsRescanWarning(int isoRowCount, bool isoListValid, int previousDriveRows)
+{
+    return isoRowCount > 0 && !isoListValid && previousDriveRows == 0;
+}
+
+} // namespace kestrom

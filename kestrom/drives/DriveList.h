@@ -1,0 +1,48 @@
+#pragma once
+#include "kestrom/drives/DriveGame.h"
+#include <QString>
+
+namespace kestrom {
+
+// The number at the start of text as the tool's texts are read: leading blanks (spaces and
+// tabs) skipped, then decimal digits as far as they go; 0 when there are none. Saturates at
+// the largest qint64 instead of overflowing.
+qint64 leadingNumber(const QString& text);
+
+// Size column of a list line (MiB) as the drive list shows it: thousandths written with two
+// decimals, the first four characters, then "G" (4482 -> "4.48G", 10500 -> "10.5G").
+QString driveSizeText(qint64 mib);
+
+// What the tool's "list" output says about the drive.
+enum class DriveListState {
+    Games,     // game lines (possibly none) up to the hyphen line
+    Empty,     // "wbfs is empty"
+    NotWbfs,   // "bad magic", "could not open" or "could not get": not a usable WBFS drive
+};
+
+struct DriveListResult {
+    DriveListState state = DriveListState::Games;
+    DriveGameList games{DriveGame{}};  // entry 0 is the blank placeholder
+    int count() const { return static_cast<int>(games.size()) - 1; }
+};
+
+// Parses the output of "wbfs_win LETTER list": one entry per line before the hyphen line,
+// Id from columns 1-6, SizeText from the number in columns 7-11, Title from column 13 on with
+// blanks trimmed, ScreenName = Title, ListPosition = its index. Lines too short for a column
+// leave it empty (the size then reads 0).
+DriveListResult parseDriveList(const QString& listOutput);
+
+// LblStat after a read: the game count, " Games        ", then "Total Space: ", "        Used
+// Space: " and "        Free Space: " each followed by its value from the "info" output (the
+// text 8 characters after the word up to the line end). A label whose value has no line end
+// after it is left out.
+QString driveStatusText(int gameCount, const QString& infoOutput);
+
+// The free space in GB that LblStat shows: the number after "Free Space: " (0 when absent).
+double freeSpaceFromStatus(const QString& statusLine);
+
+// True when a drive read should warn (messages 30, 31, 32) that the ISO list needs a rescan:
+// the ISO list has rows that were not estimated against a drive and the drive list was empty.
+bool needsRescanWarning(int isoRowCount, bool isoListValid, int previousDriveRows);
+
+} // namespace kestrom

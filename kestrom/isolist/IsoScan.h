@@ -1,0 +1,64 @@
+#pragma once
+#include "kestrom/isolist/IsoItem.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace kestrom {
+
+// The three kinds of file in the collection, told by the end of the path without regard to
+// case: ".ciso", else ".iso", else an archive.
+enum class IsoKind { Ciso, Iso, Archive };
+IsoKind kindOfPath(const QString& path);
+
+// The file name after the last "/" as the ISO list shows it: a name longer than 25 characters
+// becomes its first 24 characters and a full stop.
+QString isoListName(const QString& path);
+
+// The collection of a full scan: entry 0 blank, then one item per path with only Path set.
+IsoItemList isoItemsFromPaths(const QStringList& paths);
+
+// True when the tool's "list" output says no usable WBFS drive is selected ("bad magic",
+// "Usage:", "could not get" or "could not open").
+bool listOutputLacksDrive(const QString& listOutput);
+
+// Fields an estimate or a header read gives an item.
+struct ImageFacts {
+    QString id;
+    QString title;     // 30 characters from an estimate; up to 31 from a CISO header
+    QString sizeText;  // five characters
+};
+
+// Reads the output of "wbfs_win LETTER estimate PATH": "estimating ID6 TITLE..." CR LF, then
+// the five-character size on the last line. Nothing when "estimating" is missing or the output
+// is cut short (no "..." after the ID, or no size line after the title line). A raw title of
+// up to 30 characters is padded to 30, a longer one becomes its first 27 and "...".
+std::optional<ImageFacts> parseEstimateOutput(const QString& output);
+
+// Size of a CISO file as the list shows it: bytes / 2^30 with two decimals and thousands
+// groups, every "," written as ".", "G" appended, cut to five characters (4.38G, 11.18).
+QString cisoSizeText(qint64 bytes);
+
+// ID (6 bytes at 0x8000) and title (up to 31 bytes from 0x8020, ending before the first zero
+// byte, Windows-1252) from the disc header in the first stored block of a CISO file, with the
+// file's size. Nothing when the file cannot be read or is shorter than 32 831 bytes.
+std::optional<ImageFacts> readCisoHeader(const QString& path);
+
+// Sets Id, Title and SizeText of an item from facts.
+void applyImageFacts(IsoItem& item, const ImageFacts& facts);
+
+// The per-item work of a scan, supplied by the handler that runs the tool.
+struct EstimateSteps {
+    std::function<void(int k, int n, const QString& listName)> progress;  // LblDone
+    std::function<QString(const QString& path)> runEstimate;  // the tool's output for an image
+    std::function<void(int k)> probeArchive;                  // fills item k or leaves it empty
+};
+
+// Steps 6 and 9 of a scan once the drive check passed: sets ListName of every item, then
+// estimates items from..n (from 0 means 1) by kind: CISO header, tool estimate, archive probe.
+// ScreenName := Title for each estimated item. Items whose estimate fails keep their fields.
+void setListNames(IsoItemList& items);
+void estimateItems(IsoItemList& items, int from, const EstimateSteps& steps);
+
+} // namespace kestrom
