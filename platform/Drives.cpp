@@ -1,0 +1,221 @@
+#include "platform/Drives.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFirstLine(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    if (in) std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// Orders device names as people read them: runs of digits compare by value (sda2 < sda10).
+bool naturalLess(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+        const bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+        if (da && db) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            std::string na = a.substr(i, ei - i);
+            std::string nb = b.substr(j, ej - j);
+            na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
+            nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+            if (na.size() != nb.size()) return na.size() < nb.size();
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+struct BlockDevice {
+    std::string name;
+    DriveType type;
+};
+
+DriveType typeOfDisk(const fs::path& sysDir, const std::string& name)
+{
+    if (startsWith(name, "sr")) return DriveType::Optical;
+    if (startsWith(name, "zram") || startsWith(name, "ram")) return DriveType::RamDisk;
+    if (readFirstLine(sysDir / "removable") == "1") return DriveType::Removable;
+    return DriveType::Fixed;
+}
+
+std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot)
+{
+    std::vector<BlockDevice> devices;
+    std::error_code ec;
+    const fs::path blockDir = fs::path(sysRoot) / "block";
+    for (const auto& disk : fs::directory_iterator(blockDir, ec)) {
+        const std::string name = disk.path().filename().string();
+        const fs::path sysDir = disk.path();
+        // A loop device only stands for a drive while a file is attached to it.
+        if (startsWith(name, "loop") && !fs::exists(sysDir / "loop" / "backing_file", ec))
+            continue;
+        const DriveType type = typeOfDisk(sysDir, name);
+        devices.push_back({name, type});
+        std::error_code pec;
+        for (const auto& part : fs::directory_iterator(sysDir, pec)) {
+            std::error_code xec;
+            if (part.is_directory(xec) && fs::exists(part.path() / "partition", xec))
+                devices.push_back({part.path().filename().string(), type});
+        }
+    }
+    std::sort(devices.begin(), devices.end(),
+              [](const BlockDevice& a, const BlockDevice& b) { return naturalLess(a.name, b.name); });
+    return devices;
+}
+
+// Volume labels from the udev links <devRoot>/disk/by-label/<label> -> ../../<name>.
+std::vector<std::pair<std::string, std::string>> readLabels(const std::string& devRoot)
+{
+    std::vector<std::pair<std::string, std::string>> labels;
+    std::error_code ec;
+    for (const auto& link : fs::directory_iterator(fs::path(devRoot) / "disk" / "by-label", ec)) {
+        std::error_code lec;
+        const fs::path target = fs::read_symlink(link.path(), lec);
+        if (lec) continue;
+        std::string label = link.path().filename().string();
+        // udev escapes blanks and other bytes as \xNN.
+        std::string decoded;
+        for (std::size_t i = 0; i < label.size(); ++i) {
+            if (label[i] == '\\' && i + 3 < label.size() && label[i + 1] == 'x' &&
+                std::isxdigit(static_cast<unsigned char>(label[i + 2])) &&
+                std::isxdigit(static_cast<unsigned char>(label[i + 3]))) {
+                decoded += static_cast<char>(std::stoi(label.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                decoded += label[i];
+            }
+        }
+        labels.emplace_back(target.filename().string(), decoded);
+    }
+    return labels;
+}
+
+} // namespace
+
+std::string DriveEntry::entryText() const
+{
+    return std::string(1, letter) + ": [" + label + "]";
+}
+
+std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+{
+    std::vector<std::pair<char, std::string>> images;
+    std::ifstream in(fs::path(appFolder) / kAttachedDrivesFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.size() < start + 3) continue;
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(line[start])));
+        if (letter < 'a' || letter > 'z' || line[start + 1] != ':') continue;
+        std::string path = line.substr(start + 2);
+        path.erase(0, std::min(path.find_first_not_of(" \t"), path.size()));
+        if (path.empty()) continue;
+        const bool taken = std::any_of(images.begin(), images.end(),
+                                       [letter](const auto& image) { return image.first == letter; });
+        if (taken) continue;
+        fs::path file(path);
+        if (file.is_relative()) file = fs::path(appFolder) / file;
+        images.emplace_back(letter, file.string());
+    }
+    return images;
+}
+
+std::vector<DriveEntry> listDrives(const DriveSources& sources)
+{
+    std::vector<DriveEntry> drives;
+    bool used[26] = {};
+    for (const auto& [letter, path] : readAttachedImages(sources.appFolder)) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
+        DriveEntry entry;
+        entry.letter = letter;
+        entry.label = fs::path(path).filename().string();
+        entry.type = DriveType::Removable;
+        entry.path = path;
+        drives.push_back(entry);
+        used[letter - 'a'] = true;
+    }
+    const auto labels = readLabels(sources.devRoot);
+    int next = 'c' - 'a';
+    for (const BlockDevice& device : scanBlockDevices(sources.sysRoot)) {
+        while (next < 26 && used[next]) ++next;
+        if (next >= 26) break;
+        DriveEntry entry;
+        entry.letter = static_cast<char>('a' + next);
+        entry.label = device.name;
+        for (const auto& [name, label] : labels)
+            if (name == device.name) entry.label = label;
+        entry.type = device.type;
+        entry.path = (fs::path(sources.devRoot) / device.name).string();
+        drives.push_back(entry);
+        used[next] = true;
+    }
+    std::sort(drives.begin(), drives.end(),
+              [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
+    return drives;
+}
+
+std::vector<DriveEntry> listDrives(const std::string& appFolder)
+{
+    DriveSources sources;
+    sources.appFolder = appFolder;
+    return listDrives(sources);
+}
+
+std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
+{
+    const char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    for (const DriveEntry& entry : listDrives(sources))
+        if (entry.letter == wanted) return entry;
+    return std::nullopt;
+}
+
+std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter)
+{
+    DriveSources sources;
+    sources.appFolder = appFolder;
+    return findDrive(sources, letter);
+}
+
+std::string runningProgramFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().string();
+}
+
+} // namespace platform

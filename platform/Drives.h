@@ -1,0 +1,60 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Drive kinds, numbered as the Windows drive-type query numbers them.
+enum class DriveType : int {
+    Unknown = 0,
+    NoRootDir = 1,
+    Removable = 2,
+    Fixed = 3,
+    Remote = 4,
+    Optical = 5,
+    RamDisk = 6,
+};
+
+// One drive of the drive list: a block device (whole disk, partition, optical drive) or an
+// image file attached in Drives.txt. path is the device file or image file behind the letter.
+struct DriveEntry {
+    char letter = 0;   // lower case, 'a' to 'z'
+    std::string label; // volume label, else the device or image file name
+    DriveType type = DriveType::Unknown;
+    std::string path;
+    // The drive selector's text: letter, colon, blank, label in square brackets ("e: [WII]").
+    std::string entryText() const;
+};
+
+// Where the drive list comes from. The roots are replaceable so that tests can build a fake
+// /sys and /dev in a temporary folder.
+struct DriveSources {
+    std::string appFolder;        // holds Drives.txt
+    std::string sysRoot = "/sys"; // block devices under <sysRoot>/block
+    std::string devRoot = "/dev"; // device files and <devRoot>/disk/by-label
+};
+
+// Name of the file in the application folder that attaches image files as drives.
+inline constexpr const char* kAttachedDrivesFile = "Drives.txt";
+
+// Every drive, in letter order. Attached images keep their letters; block devices take the
+// free letters from 'c' on in device-name order (sda, sda1, sda2, ..., sda10, sdb, sr0, ...).
+// Loop devices without a backing file are left out, as are devices beyond letter 'z'.
+std::vector<DriveEntry> listDrives(const DriveSources& sources);
+std::vector<DriveEntry> listDrives(const std::string& appFolder);
+
+// The drive behind a letter (either case), or nothing.
+std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter);
+std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter);
+
+// The "letter: path" lines of Drives.txt in appFolder, as written; malformed lines and repeated
+// letters are skipped. Relative paths are taken from appFolder.
+std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder);
+
+// Folder of the running program file (from /proc/self/exe), without a trailing "/"; empty when
+// it cannot be found.
+std::string runningProgramFolder();
+
+} // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/RawDevice.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::unique_ptr<RawDevice> RawDevice::open(const std::string& path, Access access,
+                                           std::string* error)
+{
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        if (error) *error = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<RawDevice> device(new RawDevice());
+    device->fd_ = fd;
+    device->path_ = path;
+    device->writable_ = access == Access::ReadWrite;
+    if (S_ISBLK(st.st_mode)) {
+        device->blockDevice_ = true;
+        std::uint64_t bytes = 0;
+        if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) device->size_ = bytes;
+        int logical = 0;
+        if (::ioctl(fd, BLKSSZGET, &logical) == 0 && logical > 0)
+            device->sectorSize_ = static_cast<std::uint32_t>(logical);
+    } else if (S_ISREG(st.st_mode)) {
+        device->size_ = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        if (error) *error = "not a device or regular file";
+        return nullptr;
+    }
+    return device;
+}
+
+RawDevice::~RawDevice()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RawDevice::noteError(const char* what)
+{
+    lastError_ = std::string(what) + ": " + std::strerror(errno);
+}
+
+std::int64_t RawDevice::readSome(std::uint64_t offset, void* data, std::size_t length)
+{
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd_, bytes + done, length - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            noteError("read failed");
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool RawDevice::readAt(std::uint64_t offset, void* data, std::size_t length)
+{
+    const std::int64_t got = readSome(offset, data, length);
+    if (got < 0) return false;
+    if (static_cast<std::size_t>(got) != length) {
+        lastError_ = "read failed: end of device";
+        return false;
+    }
+    return true;
+}
+
+bool RawDevice::writeAt(std::uint64_t offset, const void* data, std::size_t length)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t put = ::pwrite(fd_, bytes + done, length - done,
+                                     static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            noteError("write failed");
+            return false;
+        }
+        if (put == 0) {
+            lastError_ = "write failed: nothing written";
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool RawDevice::flush()
+{
+    if (::fdatasync(fd_) != 0) {
+        noteError("flush failed");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool setLock(int fd, short type, std::uint64_t offset, std::uint64_t length)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(offset);
+    range.l_len = static_cast<off_t>(length);
+    return ::fcntl(fd, F_SETLK, &range) == 0;
+}
+} // namespace
+
+bool RawDevice::lockRange(std::uint64_t offset, std::uint64_t length)
+{
+    return setLock(fd_, writable_ ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+bool RawDevice::unlockRange(std::uint64_t offset, std::uint64_t length)
+{
+    return setLock(fd_, F_UNLCK, offset, length);
+}
+
+} // namespace platform

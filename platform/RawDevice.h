@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A block device or image file opened for raw access at byte offsets. All offsets and lengths
+// are bytes from the start of the device. Calls never throw; failures are return values, and
+// lastError() describes the most recent one in words (the system's error text).
+class RawDevice {
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    // Opens an existing device or file. Returns nullptr when it cannot be opened; *error (when
+    // given) then holds the reason.
+    static std::unique_ptr<RawDevice> open(const std::string& path, Access access,
+                                           std::string* error = nullptr);
+
+    ~RawDevice();
+    RawDevice(const RawDevice&) = delete;
+    RawDevice& operator=(const RawDevice&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool isBlockDevice() const { return blockDevice_; }
+    bool writable() const { return writable_; }
+    // Size in bytes: the device size (BLKGETSIZE64) or the file length at opening.
+    std::uint64_t size() const { return size_; }
+    // Logical sector size (BLKSSZGET) of a block device; 512 for an image file.
+    std::uint32_t sectorSize() const { return sectorSize_; }
+
+    // Reads exactly length bytes; false on an error or when the device ends before.
+    bool readAt(std::uint64_t offset, void* data, std::size_t length);
+    // Reads up to length bytes; returns how many were read (fewer at the end), or -1 on error.
+    std::int64_t readSome(std::uint64_t offset, void* data, std::size_t length);
+    // Writes all length bytes; false when any could not be written.
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t length);
+    // Pushes written data to the medium (fdatasync); false when that fails.
+    bool flush();
+
+    // Advisory lock of a byte range (fcntl); results are informative only.
+    bool lockRange(std::uint64_t offset, std::uint64_t length);
+    bool unlockRange(std::uint64_t offset, std::uint64_t length);
+
+    int fd() const { return fd_; }
+    const std::string& lastError() const { return lastError_; }
+
+private:
+    RawDevice() = default;
+    void noteError(const char* what);
+
+    int fd_ = -1;
+    std::string path_;
+    bool blockDevice_ = false;
+    bool writable_ = false;
+    std::uint64_t size_ = 0;
+    std::uint32_t sectorSize_ = 512;
+    std::string lastError_;
+};
+
+} // namespace platform
