@@ -1,0 +1,86 @@
+#pragma once
+#include "kestrom/drives/DriveGame.h"
+#include "kestrom/drives/SectorDevice.h"
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kestrom {
+
+// Renaming a game on a WBFS drive: the title inside the copy of the game's disc header that
+// WBFS keeps at the start of the slot's disc info is patched through raw 512-byte sector
+// reads and writes. The drive argument is a drive entry text whose first character is the
+// letter that open resolves (as ReadRaw and WriteRaw take it).
+//
+// A sector is only ever written after it has been shown to be the selected game's header copy:
+// the WBFS head (sector 0) must carry "WBFS" and 512-byte hd sectors, the sector must be the one
+// the head's geometry defines for the game's slot, and it must hold the Wii disc magic
+// 5D 1C 9E A3 at byte 24 and the game's ID at bytes 0 to 5. Anything else writes nothing.
+
+// The longest title the drive list shows.
+inline constexpr int kMaxGameTitle = 36;
+
+// The slot-size search: reads sectors 2 to 500 for the first one that starts with "R" and
+// carries the disc magic at byte 24, takes its number minus 1, and divides that by the number of
+// the first used slot after slot 0 (rounded, halves to even). A read failure ends the search;
+// slotSectors keeps what it reached. Fast but easily misled (IDs not starting with "R", headers
+// left behind by removed games); the rename checks its result against the head.
+void SlotSizeSearch(const DeviceOpener& open, const QString& drive, int& slotSectors);
+
+// The slot of the listPosition-th used slot (value 1) in the head's disc table (offsets 12 to
+// 511); nothing when there are fewer used slots or the position is not positive.
+std::optional<int> slotOfListPosition(const QByteArray& head, int listPosition);
+
+// The number of 512-byte sectors of one slot's disc info, as the WBFS format defines it from
+// the head's fields: the 256-byte header copy plus a 2-byte entry per WBFS block of a dual-layer
+// Wii disc, rounded up to whole sectors. 0 when the head is not a WBFS head with 512-byte hd
+// sectors and a block size from 32 KiB to 1 GiB.
+int slotSectorsFromHead(const QByteArray& head);
+
+// True when sector holds the disc header copy of the game with this ID (the magic at byte 24,
+// the ID at bytes 0 to 5).
+bool isGameHeader(const QByteArray& sector, const QString& gameId);
+
+enum class RenameStatus {
+    Renamed,
+    Found,                 // readGameTitle: the header was found and checked
+    Cancelled,             // empty new title: nothing to do
+    TooLong,               // more than 36 characters
+    NotEncodable,          // a character without a single-byte code in game titles
+    CannotOpen,            // the drive could not be opened or read
+    NotWbfs,               // sector 0 is no WBFS head
+    UnsupportedSectorSize, // hd sectors other than 512 bytes
+    SlotNotFound,          // the game's list position has no used slot in the disc table
+    HeaderMismatch,        // the slot's sector is not this game's disc header copy
+    WriteFailed,           // writing, flushing or reading back the sector failed
+};
+
+struct RenameResult {
+    RenameStatus status = RenameStatus::Cancelled;
+    QString message;   // for the user when the status is a failure
+    QString oldTitle;  // the title found on the drive (when the header was found)
+    qint64 sector = -1;  // the header sector (when it was found)
+};
+
+// Finds the game's header sector and reads its current title, for the question that asks for
+// the new name. Runs the slot-size search first when slotSectors is 0 and the drive list has
+// rows; slotSectors is set to the head's value when the search got it wrong. Found on success;
+// any other status is a failure to report, with message.
+RenameResult readGameTitle(const DeviceOpener& open, const QString& drive, const DriveGame& game,
+                           int& slotSectors, int driveListRows);
+
+// Renames the game: checks the new title (empty: Cancelled; more than 36 characters: TooLong;
+// a character outside Windows-1252: NotEncodable), finds and checks the header sector as
+// readGameTitle does, clears the old title (bytes from 32 up to the first zero, at most to 95),
+// puts the new title's bytes from byte 32 and writes the whole sector back, every other byte as
+// read, then reads it back to confirm.
+RenameResult renameGameOnDrive(const DeviceOpener& open, const QString& drive, const DriveGame& game,
+                               const QString& newTitle, int& slotSectors, int driveListRows);
+
+// The same on a device or image file given by its path.
+RenameResult renameGameOnDrive(const QString& devicePath, const DriveGame& game,
+                               const QString& newTitle, int& slotSectors, int driveListRows);
+RenameResult readGameTitle(const QString& devicePath, const DriveGame& game, int& slotSectors,
+                           int driveListRows);
+
+} // namespace kestrom
