@@ -1,6 +1,6 @@
 #include "kestrom/isolist/IsoScan.h"
 
-#include "kestrom/isolist/Windows1252.h"
+#include "common/TextCodec.h"
 
 #include <QFile>
 
@@ -102,8 +102,8 @@ std::optional<ImageFacts> readCisoHeader(const QString& path)
     if (zero >= 0) title.truncate(zero);
 
     ImageFacts facts;
-    facts.id = decodeWindows1252(id);
-    facts.title = decodeWindows1252(title);
+    facts.id = common::fromWindows1252(id);
+    facts.title = common::fromWindows1252(title);
     facts.sizeText = cisoSizeText(size);
     return facts;
 }
