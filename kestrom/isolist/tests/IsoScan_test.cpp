@@ -1,0 +1,270 @@
+#include "kestrom/isolist/IsoScan.h"
+#include "kestrom/isolist/IsoWalk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace kestrom;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Paths below root, written relative to it.
+QStringList relative(const QStringList& paths, const QString& root)
+{
+    QStringList out;
+    for (const QString& p : paths) out << (p.startsWith(root) ? p.mid(root.size()) : p);
+    return out;
+}
+
+// A raw Wii disc header: ID at 0, the magic at 0x18, the title at 0x20.
+QByteArray discHeader(const QByteArray& id, const QByteArray& title, qsizetype size)
+{
+    QByteArray disc(size, '\0');
+    disc.replace(0, id.size(), id);
+    disc.replace(0x18, 4, QByteArray("\x5d\x1c\x9e\xa3", 4));
+    disc.replace(0x20, title.size(), title);
+    return disc;
+}
+
+} // namespace
+
+TEST(IsoWalkTest, OnlyTheFirstVolumeOfAMultiVolumeArchiveCounts)
+{
+    const struct { const char* name; bool accepted; } cases[] = {
+        {"a.part01.rar", true}, {"a.part02.rar", false}, {"b.part1.rar", true}, {"b.part2.rar", false},
+        {"c.rar", true}, {"d.part001.rar", false}, {"e.part2.iso", false}, {"f.PART2.rar", true},
+        {"g.part10.rar", false}, {"h.part1.iso", true}, {"i.part1x.rar", false}, {"party.iso", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(acceptsVolumeName(QLatin1String(c.name)), c.accepted) << c.name;
+}
+
+TEST(IsoWalkTest, CollectionOrderOnARealTree)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + QLatin1Char('/');
+    const QStringList files = {
+        "x.iso", "B game.ISO", "sub/y.iso", "sub/deeper/z.iso", "sub/c.ciso", "a.ciso",
+        "a.part01.rar", "a.part02.rar", "b.part1.rar", "b.part2.rar", "c.rar", "d.part001.rar",
+        "e.part2.iso", "zz/it's \"quoted\" $(rm -rf x) & ;.iso", "zz/Übergröße 日本.iso", "notes.txt",
+        "sub2/.hidden.iso",
+    };
+    for (const QString& f : files) ASSERT_TRUE(writeFile(root + f, "x")) << f.toStdString();
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("folder.iso")));  // a folder is no image
+
+    const QStringList all = relative(findImageFiles(root, true, true), root);
+    EXPECT_EQ(all, QStringList({
+                       "B game.ISO", "x.iso", "sub/y.iso", "sub/deeper/z.iso", "sub2/.hidden.iso",
+                       "zz/it's \"quoted\" $(rm -rf x) & ;.iso", "zz/Übergröße 日本.iso",
+                       "a.ciso", "sub/c.ciso",
+                       "a.part01.rar", "b.part1.rar", "c.rar",
+                   }));
+    EXPECT_EQ(relative(findImageFiles(root, false, false), root), QStringList({"B game.ISO", "x.iso", "a.ciso"}));
+    // A folder given without its trailing "/" is read the same.
+    EXPECT_EQ(findImageFiles(dir.path(), false, false).size(), 3);
+    EXPECT_TRUE(findImageFiles(root + QStringLiteral("missing/"), true, true).isEmpty());
+}
+
+TEST(IsoWalkTest, LinksAreFollowedOnceAndBrokenOnesSkipped)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(writeFile(root + QStringLiteral("a/game.iso"), "x"));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("a"), root + QStringLiteral("a/loop")));
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("a/up")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("gone.iso"), root + QStringLiteral("broken.iso")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("a/game.iso"), root + QStringLiteral("linked.iso")));
+    QStringList found;
+    walkFolder(root, QStringLiteral("*.iso"), found, true);
+    EXPECT_EQ(relative(found, root), QStringList({"linked.iso", "a/game.iso"}));
+}
+
+TEST(IsoWalkTest, UnreadableFoldersAreSkipped)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(writeFile(root + QStringLiteral("open/a.iso"), "x"));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("closed/b.iso"), "x"));
+    ASSERT_TRUE(QFile::setPermissions(root + QStringLiteral("closed"), QFileDevice::WriteOwner));
+    const QStringList found = relative(findImageFiles(root, true, false), root);
+    QFile::setPermissions(root + QStringLiteral("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(found, QStringList({"open/a.iso"}));
+}
+
+TEST(IsoScanTest, KindsListNamesAndItems)
+{
+    const struct { const char* path; IsoKind kind; } kinds[] = {
+        {"/g/a.iso", IsoKind::Iso}, {"/g/a.ISO", IsoKind::Iso}, {"/g/a.ciso", IsoKind::Ciso},
+        {"/g/a.CiSo", IsoKind::Ciso}, {"/g/a.rar", IsoKind::Archive}, {"/g/a.part01.rar", IsoKind::Archive},
+    };
+    for (const auto& k : kinds) EXPECT_EQ(kindOfPath(QLatin1String(k.path)), k.kind) << k.path;
+
+    EXPECT_EQ(isoListName(QStringLiteral("/g/short.iso")), QLatin1String("short.iso"));
+    IsoItemList items = isoItemsFromPaths({QStringLiteral("/g/abcdefghijklmnopqrstuvwxyz1234.iso"),
+                                           QStringLiteral("/g/exactly twenty-five.iso")});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FALSE(items[1].Id.isAssigned());
+    setListNames(items);
+    EXPECT_EQ(items[1].ListName.text(), QLatin1String("abcdefghijklmnopqrstuvwx."));  // 24 and a full stop
+    EXPECT_EQ(items[2].ListName.text(), QLatin1String("exactly twenty-five.iso  "));
+
+    EXPECT_TRUE(listOutputLacksDrive(QStringLiteral("bad magic\r\n")));
+    EXPECT_TRUE(listOutputLacksDrive(QStringLiteral("Usage: wbfs_win ...")));
+    EXPECT_TRUE(listOutputLacksDrive(QStringLiteral("could not open q")));
+    EXPECT_TRUE(listOutputLacksDrive(QStringLiteral("could not get size")));
+    EXPECT_FALSE(listOutputLacksDrive(QStringLiteral("wbfs is empty\r\n")));
+}
+
+TEST(EstimateParseTest, TableOfToolOutputs)
+{
+    const QString thirty(30, QLatin1Char(' '));
+    const struct { QString output; bool estimated; QString id, title, size; } cases[] = {
+        {"estimating RMGE01 Super Game...\r\n4.37G\r\n", true, "RMGE01",
+         QStringLiteral("Super Game").leftJustified(30), "4.37G"},
+        {"estimating RABC01 Short...\r\n1.12G\r\n", true, "RABC01", QStringLiteral("Short").leftJustified(30), "1.12G"},
+        {"estimating RLNG01 A Title Of Exactly Thirty Char...\r\n0.50G\r\n", true, "RLNG01",
+         QStringLiteral("A Title Of Exactly Thirty Char"), "0.50G"},
+        {"estimating RLNG02 A Title Of Thirty-One Characters...\r\n0.50G\r\n", true, "RLNG02",
+         QStringLiteral("A Title Of Thirty-One Chara..."), "0.50G"},
+        {"estimating REMP01 ...\r\n0.01G\r\n", true, "REMP01", thirty, "0.01G"},
+        // Progress before, a blank line inside: still the first "estimating" and the last line.
+        {"  5% \r 50% \restimating RPRG01 Title...\r\n\r\n10.5G\r\n", true, "RPRG01",
+         QStringLiteral("Title").leftJustified(30), "10.5G"},
+        {"bad magic\r\n", false, {}, {}, {}},
+        {"", false, {}, {}, {}},
+        {"estimating RCUT01 Title wit", false, {}, {}, {}},          // cut short, no "..."
+        {"estimating RCUT02 Title...\r\n", false, {}, {}, {}},       // cut short, no size line
+        {"estimating RCUT03 Title...\r\n4.3", false, {}, {}, {}},    // size line cut
+        {"estimating RBAD01...\r\n4.37G\r\n", false, {}, {}, {}},    // "..." inside the ID
+        {"estimating R", false, {}, {}, {}},
+        {"estimating RERR01 Title...\r\nunable to open disc file\r\n", false, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto facts = parseEstimateOutput(c.output);
+        ASSERT_EQ(facts.has_value(), c.estimated) << c.output.toStdString();
+        if (!facts) continue;
+        EXPECT_EQ(facts->id, c.id);
+        EXPECT_EQ(facts->title, c.title) << c.output.toStdString();
+        EXPECT_EQ(facts->sizeText, c.size);
+    }
+}
+
+TEST(CisoHeaderTest, SizeTexts)
+{
+    const struct { qint64 bytes; const char* text; } cases[] = {
+        {4699979776LL, "4.38G"}, {12000000000LL, "11.18"}, {0, "0.00G"}, {1073741824LL, "1.00G"},
+        {1073741824LL * 1000, "1.000"}, {5368709, "0.00G"}, {5368710, "0.01G"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cisoSizeText(c.bytes), QLatin1String(c.text)) << c.bytes;
+}
+
+TEST(CisoHeaderTest, HeaderOfTheFirstStoredBlock)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    // CISO built here: a 32 KiB header, then the disc's first block.
+    const auto ciso = [](const QByteArray& block) {
+        QByteArray head(0x8000, '\0');
+        head.replace(0, 4, "CISO");
+        head.replace(4, 4, QByteArray("\x00\x00\x20\x00", 4));
+        head[8] = 1;
+        return head + block;
+    };
+    const QByteArray euroTitle = "Kestr\xf6m \x80 Disc With A Long Title Beyond Thirty-One";
+    ASSERT_TRUE(writeFile(root + QStringLiteral("long.ciso"), ciso(discHeader("RKST01", euroTitle, 0x200000))));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("zero.ciso"), ciso(discHeader("RZER01", "Short\0Hidden", 0x100))));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("edge.ciso"), ciso(discHeader("REDG01", "Edge", 0x20 + 31))));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("cut.ciso"), ciso(discHeader("RCUT01", "Edge", 0x20 + 30))));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("empty.ciso"), QByteArray()));
+
+    const auto longOne = readCisoHeader(root + QStringLiteral("long.ciso"));
+    ASSERT_TRUE(longOne.has_value());
+    EXPECT_EQ(longOne->id, QLatin1String("RKST01"));
+    EXPECT_EQ(longOne->title, QStringLiteral("Kestr\u00f6m \u20ac Disc With A Long Titl"));
+    EXPECT_EQ(longOne->sizeText, QLatin1String("0.00G"));
+    const auto zero = readCisoHeader(root + QStringLiteral("zero.ciso"));
+    ASSERT_TRUE(zero.has_value());
+    EXPECT_EQ(zero->title, QLatin1String("Short"));
+    EXPECT_TRUE(readCisoHeader(root + QStringLiteral("edge.ciso")).has_value());   // 32 831 bytes
+    EXPECT_FALSE(readCisoHeader(root + QStringLiteral("cut.ciso")).has_value());   // one byte short
+    EXPECT_FALSE(readCisoHeader(root + QStringLiteral("empty.ciso")).has_value());
+    EXPECT_FALSE(readCisoHeader(root + QStringLiteral("missing.ciso")).has_value());
+}
+
+TEST(CisoHeaderTest, CisoWrittenByWit)
+{
+    const QString wit = QStandardPaths::findExecutable(QStringLiteral("wit"));
+    if (wit.isEmpty()) GTEST_SKIP() << "wit is not installed";
+    QTemporaryDir dir;
+    const QString iso = dir.filePath(QStringLiteral("disc.iso"));
+    const QString ciso = dir.filePath(QStringLiteral("disc image.ciso"));
+    ASSERT_TRUE(writeFile(iso, discHeader("RWIT01", "Disc Through \xe9" "cole", 0x60000)));
+    QProcess copy;
+    copy.start(wit, {QStringLiteral("COPY"), QStringLiteral("--ciso"), QStringLiteral("--quiet"), iso, ciso});
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    const auto facts = readCisoHeader(ciso);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->id, QLatin1String("RWIT01"));
+    EXPECT_EQ(facts->title, QStringLiteral("Disc Through \u00e9cole"));
+    EXPECT_EQ(facts->sizeText, cisoSizeText(QFileInfo(ciso).size()));
+}
+
+TEST(IsoScanTest, EstimateItemsByKindFromAGivenItem)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    QByteArray cisoBytes(0x8000, '\0');
+    cisoBytes.replace(0, 4, "CISO");
+    cisoBytes += discHeader("RCIS01", "Compressed", 0x100);
+    ASSERT_TRUE(writeFile(root + QStringLiteral("c.ciso"), cisoBytes));
+    IsoItemList items = isoItemsFromPaths({root + QStringLiteral("kept.iso"), root + QStringLiteral("a.iso"),
+                                           root + QStringLiteral("broken.iso"), root + QStringLiteral("c.ciso"),
+                                           root + QStringLiteral("r.rar")});
+    setListNames(items);
+    items[1].Id = QStringLiteral("RKEP01");
+    QStringList progress;
+    QStringList estimated;
+    std::vector<int> probed;
+    EstimateSteps steps;
+    steps.progress = [&](int k, int n, const QString& name) {
+        progress << QStringLiteral("%1/%2 %3").arg(k).arg(n).arg(name.trimmed());
+    };
+    steps.runEstimate = [&](const QString& path) -> QString {
+        estimated << path.mid(root.size());
+        if (path.endsWith(QLatin1String("broken.iso"))) return QStringLiteral("unable to open disc file\r\n");
+        return QStringLiteral("estimating RAAA01 Alpha...\r\n4.37G\r\n");
+    };
+    steps.probeArchive = [&](int k) {
+        probed.push_back(k);
+        items[static_cast<size_t>(k)].SizeText = QStringLiteral("  RAR");
+        // A nested handler may append a dropped file while the probe pumps events.
+        items.push_back(IsoItem{});
+    };
+    estimateItems(items, 2, steps);
+    EXPECT_EQ(progress, QStringList({"2/5 a.iso", "3/5 broken.iso", "4/5 c.ciso", "5/5 r.rar"}));
+    EXPECT_EQ(estimated, QStringList({"a.iso", "broken.iso"}));
+    EXPECT_EQ(probed, std::vector<int>({5}));
+    EXPECT_EQ(items[1].Id.text(), QLatin1String("RKEP01"));  // before the first item estimated
+    EXPECT_EQ(items[2].Id.text(), QLatin1String("RAAA01"));
+    EXPECT_EQ(items[2].ScreenName, items[2].Title);
+    EXPECT_FALSE(items[3].Id.isAssigned());
+    EXPECT_FALSE(items[3].ScreenName.isAssigned());
+    EXPECT_EQ(items[4].Id.text(), QLatin1String("RCIS01"));
+    EXPECT_EQ(items[4].ScreenName.text().trimmed(), QLatin1String("Compressed"));
+    EXPECT_EQ(items[5].SizeText.text(), QLatin1String("  RAR"));
+    EXPECT_EQ(items.size(), 7u);
+}
