@@ -1,0 +1,350 @@
+#include "kestrom/operations/GameRename.h"
+
+#include "WbfsImage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using kestrom::DriveGame;
+using kestrom::RenameStatus;
+using kestrom::test::WbfsImage;
+
+namespace {
+
+DriveGame gameAt(const QString& id, int listPosition)
+{
+    DriveGame game;
+    game.Id = id;
+    game.ListPosition = listPosition;
+    return game;
+}
+
+QByteArray titleField(const QByteArray& sector)
+{
+    return sector.mid(32, 64);
+}
+
+QByteArray paddedTitle(const QByteArray& title)
+{
+    QByteArray field(64, '\0');
+    field.replace(0, title.size(), title);
+    return field;
+}
+
+// The sector with its 64-byte title field blanked, to compare everything else.
+QByteArray withoutTitle(QByteArray sector)
+{
+    sector.replace(32, 64, QByteArray(64, '\0'));
+    return sector;
+}
+
+std::unique_ptr<WbfsImage> imageWith(const std::vector<std::pair<QString, QByteArray>>& discs,
+                                     const QStringList& formatArgs = {}, const QString& size = QStringLiteral("2G"))
+{
+    auto image = std::make_unique<WbfsImage>(size, formatArgs);
+    if (!image->valid()) return nullptr;
+    for (const auto& [id, title] : discs)
+        if (!image->addDisc(id, title)) return nullptr;
+    return image;
+}
+
+std::unique_ptr<WbfsImage> threeGames()
+{
+    return imageWith({{QStringLiteral("RKQA01"), "Alpha Game"},
+                      {QStringLiteral("RKQB01"), "Beta Game With A Long Title"},
+                      {QStringLiteral("RKQC01"), "Gamma Game"}});
+}
+
+} // namespace
+
+TEST(GameRename, RenamesEachOfThreeSlotsAndTouchesNothingElse)
+{
+    auto image = threeGames();
+    ASSERT_TRUE(image);
+
+    // Slot headers of a 2 GiB wwt partition lie 19 sectors apart: sectors 1, 20 and 39.
+    const struct { const char* id; int position; qint64 sector; const char* oldTitle; const char* title; } cases[] = {
+        {"RKQB01", 2, 20, "Beta Game With A Long Title", "Beta"},  // shorter: the old tail must vanish
+        {"RKQC01", 3, 39, "Gamma Game", "Gamma Renamed Here"},
+        {"RKQA01", 1, 1, "Alpha Game", "Alpha"},
+    };
+    int slotSectors = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const QByteArray before = image->sector(c.sector);
+        const QByteArray othersBefore = image->metadata();
+
+        const auto found = kestrom::readGameTitle(image->path(), gameAt(id, c.position), slotSectors, 3);
+        ASSERT_EQ(found.status, RenameStatus::Found) << found.message.toStdString();
+        EXPECT_EQ(found.oldTitle, QString::fromLatin1(c.oldTitle));
+        EXPECT_EQ(image->metadata(), othersBefore);  // reading writes nothing
+
+        const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(id, c.position),
+                                                       QString::fromLatin1(c.title), slotSectors, 3);
+        ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+        EXPECT_EQ(result.sector, c.sector);
+        EXPECT_EQ(result.oldTitle, QString::fromLatin1(c.oldTitle));
+        EXPECT_EQ(slotSectors, 19);
+        EXPECT_EQ(image->titleOf(id), QString::fromLatin1(c.title));
+
+        const QByteArray after = image->sector(c.sector);
+        EXPECT_EQ(titleField(after), paddedTitle(c.title));
+        EXPECT_EQ(withoutTitle(after), withoutTitle(before));
+        QByteArray othersAfter = image->metadata();
+        othersAfter.replace(c.sector * 512, 512, before);
+        EXPECT_EQ(othersAfter, othersBefore);  // no other byte of the metadata changed
+    }
+    EXPECT_EQ(image->titleOf(QStringLiteral("RKQA01")), QStringLiteral("Alpha"));
+    EXPECT_EQ(image->titleOf(QStringLiteral("RKQB01")), QStringLiteral("Beta"));
+    EXPECT_EQ(image->titleOf(QStringLiteral("RKQC01")), QStringLiteral("Gamma Renamed Here"));
+    EXPECT_EQ(kestrom::test::runProgram(QStringLiteral("wwt"),
+                                        {QStringLiteral("CHECK"), QStringLiteral("-q"), QStringLiteral("--part"), image->path()}),
+              0);
+}
+
+TEST(GameRename, SingleGameInSlotZero)
+{
+    auto image = imageWith({{QStringLiteral("RSGA01"), "Only Game"}});
+    ASSERT_TRUE(image);
+    int slotSectors = 0;
+    kestrom::SlotSizeSearch([&](QChar) { return kestrom::openFileDevice(image->path()); }, QStringLiteral("x"),
+                            slotSectors);
+    EXPECT_EQ(slotSectors, 0);  // the quick search finds nothing beyond sector 1
+
+    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RSGA01"), 1),
+                                                   QStringLiteral("Only Game Renamed"), slotSectors, 1);
+    ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+    EXPECT_EQ(result.sector, 1);
+    EXPECT_EQ(image->titleOf(QStringLiteral("RSGA01")), QStringLiteral("Only Game Renamed"));
+}
+
+// A removed game leaves its disc info (header copy and magic) behind. The quick search then
+// takes slot 1's stale header for the first used slot after slot 0 and computes 19 / 2 -> 10;
+// the rename must still write slot 2's header and nothing else.
+TEST(GameRename, HoleLeftByARemovedGameDoesNotMisleadTheWrite)
+{
+    auto image = threeGames();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->removeDisc(QStringLiteral("RKQB01")));
+    ASSERT_TRUE(image->sector(20).startsWith("RKQB01"));  // the stale copy is still there
+
+    int searched = 0;
+    kestrom::SlotSizeSearch([&](QChar) { return kestrom::openFileDevice(image->path()); }, QStringLiteral("x"),
+                            searched);
+    EXPECT_EQ(searched, 10);
+
+    const QByteArray staleBefore = image->sector(20);
+    const QByteArray wrongBefore = image->sector(21);
+    int slotSectors = 0;
+    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RKQC01"), 2),
+                                                   QStringLiteral("After The Hole"), slotSectors, 2);
+    ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+    EXPECT_EQ(result.sector, 39);
+    EXPECT_EQ(slotSectors, 19);
+    EXPECT_EQ(image->titleOf(QStringLiteral("RKQC01")), QStringLiteral("After The Hole"));
+    EXPECT_EQ(image->titleOf(QStringLiteral("RKQA01")), QStringLiteral("Alpha Game"));
+    EXPECT_EQ(image->sector(20), staleBefore);
+    EXPECT_EQ(image->sector(21), wrongBefore);
+}
+
+// IDs that do not begin with "R" are invisible to the quick search; the head's geometry still
+// finds the slot.
+TEST(GameRename, IdsNotStartingWithR)
+{
+    auto image = imageWith({{QStringLiteral("SXKA01"), "First"}, {QStringLiteral("SXKB01"), "Second"}});
+    ASSERT_TRUE(image);
+    int slotSectors = 0;
+    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("SXKB01"), 2),
+                                                   QStringLiteral("Second Renamed"), slotSectors, 2);
+    ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+    EXPECT_EQ(result.sector, 20);
+    EXPECT_EQ(image->titleOf(QStringLiteral("SXKB01")), QStringLiteral("Second Renamed"));
+    EXPECT_EQ(image->titleOf(QStringLiteral("SXKA01")), QStringLiteral("First"));
+}
+
+// Other block sizes give other disc info sizes; the head defines them.
+TEST(GameRename, OtherBlockSizes)
+{
+    const struct { const char* wss; const char* size; } cases[] = {
+        {"1M", "2G"}, {"4M", "8G"}, {"8M", "16G"}, {"512K", "1G"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wss);
+        auto image = imageWith({{QStringLiteral("RBSA01"), "One"}, {QStringLiteral("RBSB01"), "Two"},
+                                {QStringLiteral("RBSC01"), "Three"}},
+                               {QStringLiteral("--wss"), QString::fromLatin1(c.wss)}, QString::fromLatin1(c.size));
+        ASSERT_TRUE(image);
+        int slotSectors = 0;
+        const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RBSC01"), 3),
+                                                       QStringLiteral("Three Renamed"), slotSectors, 3);
+        ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+        EXPECT_EQ(image->titleOf(QStringLiteral("RBSC01")), QStringLiteral("Three Renamed"));
+        EXPECT_EQ(image->titleOf(QStringLiteral("RBSB01")), QStringLiteral("Two"));
+    }
+}
+
+// Layouts where the computed sector is not the game's header copy: nothing may be written.
+TEST(GameRename, MisleadingLayoutsAreRefusedWithoutWriting)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WbfsImage&)> damage;
+        DriveGame game;
+        RenameStatus expected;
+    };
+    const std::vector<Case> cases = {
+        {"position beyond the used slots", [](WbfsImage&) {}, gameAt(QStringLiteral("RKQC01"), 4),
+         RenameStatus::SlotNotFound},
+        {"stale list: another game in the slot", [](WbfsImage&) {}, gameAt(QStringLiteral("RKQB01"), 3),
+         RenameStatus::HeaderMismatch},
+        {"game not in the list at all", [](WbfsImage&) {}, gameAt(QStringLiteral("RZZZ01"), 2),
+         RenameStatus::HeaderMismatch},
+        {"header copy wiped", [](WbfsImage& i) { i.writeBytes(20 * 512, QByteArray(512, '\0')); },
+         gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::HeaderMismatch},
+        {"magic damaged", [](WbfsImage& i) { i.writeBytes(20 * 512 + 24, QByteArray("\x5D\x1C\x9E\x00", 4)); },
+         gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::HeaderMismatch},
+        {"head claims 4096-byte sectors", [](WbfsImage& i) { i.writeBytes(8, QByteArray(1, '\x0C')); },
+         gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::UnsupportedSectorSize},
+        {"absurd block size", [](WbfsImage& i) { i.writeBytes(9, QByteArray(1, '\x28')); },
+         gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::NotWbfs},
+        {"no WBFS magic", [](WbfsImage& i) { i.writeBytes(0, QByteArray("XXXX")); },
+         gameAt(QStringLiteral("RKQA01"), 1), RenameStatus::NotWbfs},
+        {"empty ID", [](WbfsImage&) {}, gameAt(QString(), 1), RenameStatus::HeaderMismatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = threeGames();
+        ASSERT_TRUE(image);
+        c.damage(*image);
+        const QByteArray before = image->metadata();
+        int slotSectors = 0;
+        const auto result = kestrom::renameGameOnDrive(image->path(), c.game, QStringLiteral("Must Not Appear"),
+                                                       slotSectors, 3);
+        EXPECT_EQ(result.status, c.expected);
+        EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_EQ(image->metadata(), before);
+    }
+}
+
+TEST(GameRename, RefusesA4096ByteSectorPartition)
+{
+    auto image = imageWith({{QStringLiteral("RHSA01"), "Big Sectors"}}, {QStringLiteral("--hss"), QStringLiteral("4096")});
+    ASSERT_TRUE(image);
+    const QByteArray before = image->metadata();
+    int slotSectors = 0;
+    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RHSA01"), 1),
+                                                   QStringLiteral("Renamed"), slotSectors, 1);
+    EXPECT_EQ(result.status, RenameStatus::UnsupportedSectorSize);
+    EXPECT_EQ(image->metadata(), before);
+    EXPECT_EQ(image->titleOf(QStringLiteral("RHSA01")), QStringLiteral("Big Sectors"));
+}
+
+TEST(GameRename, DrivesThatCannotBeReadWriteNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int slotSectors = 0;
+    const DriveGame game = gameAt(QStringLiteral("RKQA01"), 1);
+    EXPECT_EQ(kestrom::renameGameOnDrive(dir.filePath(QStringLiteral("missing.wbfs")), game, QStringLiteral("X"),
+                                         slotSectors, 1).status,
+              RenameStatus::CannotOpen);
+
+    // A file too short to hold a head reads as zeros: no WBFS head.
+    const QString tiny = dir.filePath(QStringLiteral("tiny.img"));
+    QFile file(tiny);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("WBF");
+    file.close();
+    EXPECT_EQ(kestrom::renameGameOnDrive(tiny, game, QStringLiteral("X"), slotSectors, 1).status,
+              RenameStatus::NotWbfs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("WBF"));
+}
+
+TEST(GameRename, TitleRules)
+{
+    auto image = threeGames();
+    ASSERT_TRUE(image);
+    const QString thirtySix = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const struct { QString title; RenameStatus status; QByteArray bytes; } cases[] = {
+        {thirtySix, RenameStatus::Renamed, thirtySix.toLatin1()},
+        {thirtySix + QLatin1Char('X'), RenameStatus::TooLong, {}},
+        {QString(), RenameStatus::Cancelled, {}},
+        {QStringLiteral("Caf\u00e9 \u00dcber \u20ac"), RenameStatus::Renamed, QByteArray("Caf\xe9 \xdc" "ber \x80")},
+        {QStringLiteral("\u65e5\u672c"), RenameStatus::NotEncodable, {}},
+        {QStringLiteral("Snowman \u2603"), RenameStatus::NotEncodable, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QByteArray before = image->metadata();
+        int slotSectors = 0;
+        const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RKQB01"), 2), c.title,
+                                                       slotSectors, 3);
+        EXPECT_EQ(result.status, c.status);
+        if (c.status == RenameStatus::Renamed) {
+            EXPECT_EQ(titleField(image->sector(20)), paddedTitle(c.bytes));
+        } else {
+            EXPECT_EQ(image->metadata(), before);
+        }
+    }
+    int slotSectors = 0;
+    EXPECT_EQ(kestrom::readGameTitle(image->path(), gameAt(QStringLiteral("RKQB01"), 2), slotSectors, 3).oldTitle,
+              QStringLiteral("Caf\u00e9 \u00dcber \u20ac"));
+}
+
+// The quick search on a hand-made layout with 18-sector disc infos: headers at sectors 1, 19
+// and 37 give a slot size of 18 from the header found in sector 19.
+TEST(GameRename, SlotSizeSearchFindsTheFirstHeaderAfterSlotZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray disk(64 * 512, '\0');
+    disk.replace(0, 4, "WBFS");
+    disk[12] = 1;
+    disk[13] = 1;
+    disk[14] = 1;
+    for (int sector : {1, 19, 37}) {
+        disk.replace(sector * 512, 6, "RHAND1");
+        disk.replace(sector * 512 + 24, 4, QByteArray("\x5D\x1C\x9E\xA3", 4));
+    }
+    const QString path = dir.filePath(QStringLiteral("hand.img"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(disk);
+    file.close();
+    int slotSectors = 0;
+    kestrom::SlotSizeSearch([&](QChar) { return kestrom::openFileDevice(path); }, QStringLiteral("x"), slotSectors);
+    EXPECT_EQ(slotSectors, 18);
+
+    // Only the second slot used: the header at 19 belongs to slot 1, 18 / 1.
+    disk[12] = 0;
+    disk[14] = 0;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(disk);
+    file.close();
+    kestrom::SlotSizeSearch([&](QChar) { return kestrom::openFileDevice(path); }, QStringLiteral("x"), slotSectors);
+    EXPECT_EQ(slotSectors, 18);
+}
+
+TEST(GameRename, SlotWalkAndHeadGeometry)
+{
+    QByteArray head(512, '\0');
+    head.replace(0, 4, "WBFS");
+    head[8] = 9;
+    head[9] = 21;
+    head[12] = 1;
+    head[15] = 1;
+    head[511] = 1;
+    EXPECT_EQ(kestrom::slotOfListPosition(head, 1), 0);
+    EXPECT_EQ(kestrom::slotOfListPosition(head, 2), 3);
+    EXPECT_EQ(kestrom::slotOfListPosition(head, 3), 499);
+    EXPECT_EQ(kestrom::slotOfListPosition(head, 4), std::nullopt);
+    EXPECT_EQ(kestrom::slotOfListPosition(head, 0), std::nullopt);
+    EXPECT_EQ(kestrom::slotSectorsFromHead(head), 19);
+    head[9] = 20;
+    EXPECT_EQ(kestrom::slotSectorsFromHead(head), 36);
+    head[8] = 12;
+    EXPECT_EQ(kestrom::slotSectorsFromHead(head), 0);
+}
