@@ -1,0 +1,322 @@
+#include "lingora/LngEd.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lingora {
+namespace {
+
+constexpr const char* kSaveTitle = "Save Language Pak";
+constexpr const char* kLoadTitle = "Load Language Pak";
+constexpr const char* kPackFilter = "Language Packs|*.lng";
+constexpr const char* kPackExtension = "*.lng";
+
+// A preview never grows beyond the window, whatever size a data file names.
+QSize previewSize(const ControlEntry& entry)
+{
+    return {std::clamp(entry.Width, 1, 640), std::clamp(entry.Height, 1, 120)};
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+LngEd::LngEd(EditorData data, common::Prompts& prompts, QString workingFolder, QWidget* parent)
+    : QMainWindow(parent), data_(std::move(data)), prompts_(prompts),
+      workingFolder_(std::move(workingFolder))
+{
+    setObjectName(QStringLiteral("LngEd"));
+    setWindowTitle(QStringLiteral("Language Editor for Kestrom"));
+    buildWindow();
+
+    for (const ControlEntry& entry : data_.ControlEntries) Combo1->addItem(entry.DefaultCaption);
+    for (std::size_t g = 0; g < data_.MessageGroups.size(); ++g)
+        Combo2->addItem(QString::number(g + 1));
+
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int k) { showControl(k); });
+    connect(Combo2, &QComboBox::currentIndexChanged, this, [this](int g) { showGroup(g); });
+    // Text that arrives without a key (pasted with the mouse) is stored as a key would store it.
+    connect(Text1, &QLineEdit::textEdited, this, [this] { applyText1(); });
+    connect(TxtTit, &QLineEdit::textEdited, this, [this] { StoreMessageEdits(); });
+    for (QLineEdit* box : txtMsg)
+        connect(box, &QLineEdit::textEdited, this, [this] { StoreMessageEdits(); });
+    connect(MnuSave, &QAction::triggered, this, [this] { MnuSave_Click(); });
+    connect(MnuLoad, &QAction::triggered, this, [this] { MnuLoad_Click(); });
+
+    if (Combo1->count() > 0) showControl(Combo1->currentIndex());
+    if (Combo2->count() > 0) showGroup(Combo2->currentIndex());
+}
+
+void LngEd::buildWindow()
+{
+    MnuFiles = menuBar()->addMenu(QStringLiteral("Files"));
+    MnuFiles->setObjectName(QStringLiteral("MnuFiles"));
+    MnuSave = MnuFiles->addAction(QStringLiteral("Save"));
+    MnuSave->setObjectName(QStringLiteral("MnuSave"));
+    MnuLoad = MnuFiles->addAction(QStringLiteral("Load"));
+    MnuLoad->setObjectName(QStringLiteral("MnuLoad"));
+
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto named = [](auto* widget, const char* name) {
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    };
+
+    // Left: the control being translated and its preview.
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(heading(QStringLiteral("Controls"), central));
+    Combo1 = named(new QComboBox(central), "Combo1");
+    Combo1->setMaxVisibleItems(20);
+    controls->addWidget(Combo1);
+    controls->addWidget(heading(QStringLiteral("New Text"), central));
+    Text1 = named(new QLineEdit(central), "Text1");
+    Text1->installEventFilter(this);
+    controls->addWidget(Text1);
+
+    auto* preview = named(new QFrame(central), "PreviewArea");
+    preview->setFrameShape(QFrame::StyledPanel);
+    preview->setMinimumSize(420, 80);
+    auto* previewLayout = new QVBoxLayout(preview);
+    Command1 = named(new QPushButton(preview), "Command1");
+    Option1 = named(new QRadioButton(preview), "Option1");
+    Option1->setChecked(true);
+    Label1 = named(new QLabel(preview), "Label1");
+    Label1->setFrameShape(QFrame::Box);
+    LblMastMen = named(new QLabel(preview), "LblMastMen");
+    LblMenu = named(new QLabel(preview), "LblMenu");
+    LblMenu->setFrameShape(QFrame::Panel);
+    LblMenu->setFrameShadow(QFrame::Raised);
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Option1, Label1, LblMastMen, LblMenu})
+        previewLayout->addWidget(w, 0, Qt::AlignLeft);
+    previewLayout->addStretch();
+    controls->addWidget(preview);
+
+    // Left, below: the message box being translated.
+    controls->addSpacing(12);
+    controls->addWidget(heading(QStringLiteral("Messages"), central));
+    Combo2 = named(new QComboBox(central), "Combo2");
+    Combo2->setMaxVisibleItems(20);
+    controls->addWidget(Combo2, 0, Qt::AlignLeft);
+    controls->addWidget(heading(QStringLiteral("Titel"), central));
+    TxtTit = named(new QLineEdit(central), "TxtTit");
+    TxtTit->installEventFilter(this);
+    controls->addWidget(TxtTit);
+    controls->addWidget(heading(QStringLiteral("Message"), central));
+    for (std::size_t i = 0; i < txtMsg.size(); ++i) {
+        txtMsg[i] = named(new QLineEdit(central), "txtMsg");
+        txtMsg[i]->setProperty("index", static_cast<int>(i));
+        txtMsg[i]->installEventFilter(this);
+        controls->addWidget(txtMsg[i]);
+    }
+    controls->addStretch();
+
+    // Right: the English box and the translated box as they appear on screen.
+    auto makeBox = [&](const char* frameName, QLabel*& title, const char* titleName,
+                       QLabel*& lines, const char* linesName) {
+        auto* frame = named(new QFrame(central), frameName);
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setMinimumSize(380, 150);
+        auto* layout = new QVBoxLayout(frame);
+        title = named(new QLabel(frame), titleName);
+        title->setAlignment(Qt::AlignHCenter);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        lines = named(new QLabel(frame), linesName);
+        lines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lines->setWordWrap(true);
+        layout->addWidget(title);
+        layout->addWidget(lines, 1);
+        return frame;
+    };
+    auto* boxes = new QVBoxLayout;
+    boxes->addWidget(heading(QStringLiteral("Message on Screen"), central));
+    Frame1 = makeBox("Frame1", lblTit, "lblTit", LblMsg, "LblMsg");
+    LblFixed = named(new QLabel(Frame1), "LblFixed");
+    LblFixed->setWordWrap(true);
+    LblFixed->setStyleSheet(QStringLiteral("color: #a03000"));
+    Frame1->layout()->addWidget(LblFixed);
+    boxes->addWidget(Frame1);
+    boxes->addSpacing(12);
+    boxes->addWidget(heading(QStringLiteral("New Message"), central));
+    Frame2 = makeBox("Frame2", lblTit2, "lblTit2", LblMsg2, "LblMsg2");
+    boxes->addWidget(Frame2);
+    boxes->addStretch();
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(controls, 1);
+    columns->addSpacing(16);
+    columns->addLayout(boxes, 1);
+
+    auto* outer = new QVBoxLayout(central);
+    outer->addLayout(columns, 1);
+    outer->addWidget(heading(QStringLiteral("Creator of this LNG Pak ????"), central));
+    TxtCreat = named(new QLineEdit(central), "TxtCreat");
+    outer->addWidget(TxtCreat);
+}
+
+void LngEd::showControl(int k)
+{
+    if (k < 0 || static_cast<std::size_t>(k) >= data_.ControlEntries.size()) return;
+    const ControlEntry& entry = data_.ControlEntries[static_cast<std::size_t>(k)];
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Option1, Label1, LblMastMen, LblMenu})
+        w->hide();
+    if (entry.Kind == QLatin1String(kKindCommandButton)) {
+        Command1->setText(entry.DefaultCaption);
+        Command1->setFixedSize(previewSize(entry));
+        Command1->show();
+    } else if (entry.Kind == QLatin1String(kKindOptionButton)) {
+        Option1->setText(entry.DefaultCaption);
+        Option1->setFixedSize(previewSize(entry));
+        Option1->show();
+    } else if (entry.Kind == QLatin1String(kKindLabel)) {
+        Label1->setText(entry.DefaultCaption);
+        Label1->setFixedSize(previewSize(entry));
+        Label1->show();
+    } else if (entry.Kind == QLatin1String(kKindMenu)) {
+        LblMastMen->setText(QStringLiteral("Menu  ") + entry.MenuPath);
+        LblMenu->setText(entry.DefaultCaption);
+        LblMastMen->show();
+        LblMenu->show();
+    }
+    currentControl_ = k;
+    Text1->setText(entry.Caption);
+    if (!entry.Caption.isEmpty()) applyText1();
+}
+
+bool LngEd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == Text1) {
+            Text1_KeyUp(key);
+        } else if (watched == TxtTit ||
+                   std::find(txtMsg.begin(), txtMsg.end(), watched) != txtMsg.end()) {
+            StoreMessageEdits();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void LngEd::Text1_KeyUp(int key)
+{
+    const int k = Combo1->currentIndex();
+    if (key == Qt::Key_Up && k > 0) {
+        Combo1->setCurrentIndex(k - 1);
+        return;
+    }
+    if (key == Qt::Key_Down && k + 1 < Combo1->count()) {
+        Combo1->setCurrentIndex(k + 1);
+        return;
+    }
+    applyText1();
+}
+
+void LngEd::applyText1()
+{
+    const QString text = Text1->text();
+    if (!text.isEmpty()) {
+        Option1->setText(text);
+        Command1->setText(text);
+        Label1->setText(text);
+        LblMenu->setText(text);
+    }
+    if (currentControl_ >= 0 && static_cast<std::size_t>(currentControl_) < data_.ControlEntries.size())
+        data_.ControlEntries[static_cast<std::size_t>(currentControl_)].Caption = text;
+}
+
+void LngEd::showGroup(int g)
+{
+    if (g < 0 || static_cast<std::size_t>(g) >= data_.MessageGroups.size()) return;
+    const GroupView view = viewGroup(data_.MessageGroups[static_cast<std::size_t>(g)]);
+    lblTit->setText(view.englishTitle);
+    lblTit2->setText(view.title);
+    TxtTit->setText(view.title);
+    TxtTit->setVisible(view.titleVisible);
+    LblMsg->setText(view.englishLines);
+    LblFixed->setText(view.fixedPart);
+    LblFixed->setVisible(view.fixedVisible);
+    boxViews_ = view.boxes;
+    for (std::size_t i = 0; i < txtMsg.size(); ++i) {
+        txtMsg[i]->setText(view.boxes[i].text);
+        txtMsg[i]->setVisible(view.boxes[i].visible);
+    }
+    LblMsg2->setText(view.translatedLines);
+}
+
+void LngEd::StoreMessageEdits()
+{
+    const int g = Combo2->currentIndex();
+    if (g < 0 || static_cast<std::size_t>(g) >= data_.MessageGroups.size()) return;
+    MessageGroup& group = data_.MessageGroups[static_cast<std::size_t>(g)];
+    std::array<MessageBoxView, kMessageBoxes> boxes = boxViews_;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i].text = txtMsg[i]->text();
+        boxes[i].visible = !txtMsg[i]->isHidden();
+    }
+    const QString translated = storeMessageEdits(group, TxtTit->text(), boxes);
+    lblTit2->setText(group.Texts.value(0));
+    LblMsg2->setText(translated);
+}
+
+void LngEd::MnuSave_Click()
+{
+    const QString path = prompts_.saveFile(QString::fromLatin1(kSaveTitle), QString(), QString(),
+                                           QString::fromLatin1(kPackFilter),
+                                           QString::fromLatin1(kPackExtension), true);
+    if (path.isEmpty()) return;
+    QString error;
+    if (!savePack(data_, TxtCreat->text(), path, &error)) {
+        prompts_.message(error, QString::fromLatin1(kSaveTitle), common::MsgButtons::Ok,
+                         common::MsgIcon::Critical, common::MsgAnswer::Ok);
+    }
+}
+
+void LngEd::MnuLoad_Click()
+{
+    const QString path = prompts_.openFile(QString::fromLatin1(kLoadTitle), QString(),
+                                           QString::fromLatin1(kPackFilter),
+                                           QString::fromLatin1(kPackExtension));
+    if (path.isEmpty()) return;
+    QString error;
+    const auto creator = loadPack(data_, path, &error);
+    if (!creator) {
+        prompts_.message(error, QString::fromLatin1(kLoadTitle), common::MsgButtons::Ok,
+                         common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        return;
+    }
+    TxtCreat->setText(*creator);
+    showControl(Combo1->currentIndex());
+    showGroup(Combo2->currentIndex());
+
+    const QString controlsPath = QDir(workingFolder_).filePath(QStringLiteral("Controls.txt"));
+    if (!writeControlsTxt(data_, controlsPath, &error)) {
+        prompts_.message(error, QString::fromLatin1(kLoadTitle), common::MsgButtons::Ok,
+                         common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
+    }
+}
+
+} // namespace lingora
