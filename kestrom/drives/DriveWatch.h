@@ -1,12 +1,12 @@
 #pragma once
+#include "platform/Drives.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace kestrom {
 
-// Platform drive types as the drive selector reports them.
-enum class DriveType { Unknown = 0, Removable = 2, Fixed = 3, Optical = 5, RamDisk = 6 };
+using platform::DriveType;
 
 // Index of the first entry (in list order) whose drive is removable or fixed and carries the
 // WBFS signature; -1 when none does. typeOf gets the entry's letter, isWbfs the whole entry;

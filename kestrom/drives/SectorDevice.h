@@ -23,7 +23,7 @@ public:
     virtual void unlockRange(qint64 offset, qint64 length) { Q_UNUSED(offset) Q_UNUSED(length) }
 };
 
-// A device file or image file opened for reading and writing, shared with other users.
+// A device file or image file opened for reading and writing through the platform layer.
 // Returns nullptr when the file cannot be opened that way.
 std::unique_ptr<SectorDevice> openFileDevice(const QString& path);
 

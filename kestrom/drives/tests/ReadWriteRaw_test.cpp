@@ -1,3 +1,4 @@
+#include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/drives/ReadWriteRaw.h"
 
 #include <QDir>
@@ -200,4 +201,21 @@ TEST(IsWbfsDriveTest, ADeviceThatCannotBeOpenedForWritingIsNotRecognised)
     const DeviceOpener open = fileDeviceOpener([&](QChar) { return path; });
     EXPECT_FALSE(IsWbfsDrive(open, QStringLiteral("e: [x]")));
     EXPECT_FALSE(ReadRaw(open, QStringLiteral("e"), 0, 0, 512).has_value());
+}
+
+TEST(PlatformDevicesTest, LettersResolveThroughTheAttachedImagesOfTheApplicationFolder)
+{
+    QTemporaryDir app;
+    ASSERT_TRUE(app.isValid());
+    const QString image = app.filePath(QStringLiteral("my wbfs.img"));
+    ASSERT_TRUE(writeFile(image, QByteArray("WBFS") + patternBytes(4 * 512).mid(4)));
+    ASSERT_TRUE(writeFile(app.filePath(QStringLiteral("Drives.txt")), ("w: " + image + "\r\n").toUtf8()));
+    const DeviceOpener open = platformDeviceOpener(app.path());
+    EXPECT_TRUE(IsWbfsDrive(open, QStringLiteral("w: [my wbfs.img]")));
+    EXPECT_TRUE(IsWbfsDrive(open, QStringLiteral("W")));
+    ASSERT_TRUE(WriteRaw(open, QStringLiteral("w:"), 2, 32, "abc"));
+    const QByteArray after = readFile(image);
+    EXPECT_EQ(after.mid(2 * 512 + 32, 3), QByteArray("abc"));
+    EXPECT_EQ(after.left(2 * 512 + 32), (QByteArray("WBFS") + patternBytes(4 * 512).mid(4)).left(2 * 512 + 32));
+    EXPECT_FALSE(ReadRaw(open, QStringLiteral("1:"), 0, 0, 512).has_value());
 }
