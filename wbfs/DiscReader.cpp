@@ -1,0 +1,44 @@
+#include "wbfs/DiscReader.h"
+
+#include "wbfs/CisoReader.h"
+#include "wbfs/IsoReader.h"
+#include "wbfs/WiiDisc.h"
+
+#include <cstring>
+
+namespace wbfs {
+
+std::unique_ptr<DiscReader> openDiscImage(const std::string& path, std::string* error)
+{
+    std::string why;
+    auto file = platform::RawDevice::open(path, platform::RawDevice::Access::ReadOnly, &why);
+    if (!file) {
+        if (error) *error = "could not open " + path + ": " + why;
+        return nullptr;
+    }
+    unsigned char head[kDiscHeaderBytes] = {};
+    const std::int64_t got = file->readSome(0, head, sizeof head);
+    if (got < 0) {
+        if (error) *error = "could not read " + path + ": " + file->lastError();
+        return nullptr;
+    }
+    if (got >= 4 && std::memcmp(head, "CISO", 4) == 0) {
+        auto reader = CisoReader::open(std::move(file), &why);
+        if (!reader) {
+            if (error) *error = path + ": " + why;
+            return nullptr;
+        }
+        return reader;
+    }
+    if (static_cast<std::size_t>(got) < kDiscHeaderBytes) {
+        if (error) *error = path + ": not a Wii disc image (shorter than its header)";
+        return nullptr;
+    }
+    if (!hasWiiMagic(head)) {
+        if (error) *error = path + ": not a Wii disc image (no Wii disc magic)";
+        return nullptr;
+    }
+    return std::make_unique<IsoReader>(std::move(file));
+}
+
+} // namespace wbfs

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace wbfs {
+
+// Read access to a Wii disc image in one container format. Offsets are bytes of the plain
+// disc; bytes the container does not hold (holes, absent blocks, past the end) read as zeros.
+class DiscReader {
+public:
+    virtual ~DiscReader() = default;
+    // Size of the plain disc in bytes as far as the container holds it.
+    virtual std::uint64_t size() const = 0;
+    // Reads length bytes at offset; false on a read error of the container.
+    virtual bool read(std::uint64_t offset, void* data, std::size_t length) = 0;
+    // False when the container shows without reading that the range holds only zeros.
+    virtual bool mayHoldData(std::uint64_t offset, std::uint64_t length) { (void)offset; (void)length; return true; }
+    // Short name of the container format ("ISO", "CISO", "WBFS").
+    virtual const char* formatName() const = 0;
+    // The reason for the last failure, in words.
+    const std::string& lastError() const { return lastError_; }
+
+protected:
+    std::string lastError_;
+};
+
+// Opens a disc image, choosing the reader by the file's magic: "CISO" at 0 gives the CISO
+// reader, the Wii disc magic at 0x18 the plain ISO reader. Returns nullptr with *error set
+// when the file cannot be opened or is neither.
+std::unique_ptr<DiscReader> openDiscImage(const std::string& path, std::string* error);
+
+} // namespace wbfs

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace wbfs {
+
+// Writes a plain disc into an image file of one container format. write() is called with
+// increasing offsets; ranges never written read back as zeros. finish() completes the file.
+class DiscWriter {
+public:
+    virtual ~DiscWriter() = default;
+    virtual bool write(std::uint64_t offset, const void* data, std::size_t length) = 0;
+    virtual bool finish(std::uint64_t discSize) = 0;
+    const std::string& lastError() const { return lastError_; }
+
+protected:
+    std::string lastError_;
+};
+
+// Creates (or truncates) the image file; nullptr with *error when it cannot be created.
+// The ISO writer leaves holes where the disc holds zeros; the CISO writer stores the 2 MiB
+// blocks that are not all zeros (block 0 always).
+std::unique_ptr<DiscWriter> createIsoWriter(const std::string& path, std::string* error);
+std::unique_ptr<DiscWriter> createCisoWriter(const std::string& path, std::string* error);
+
+// True when all length bytes are zero.
+bool isAllZero(const unsigned char* data, std::size_t length);
+
+} // namespace wbfs

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wbfs {
+
+// Sizes of the Wii disc as WBFS addresses it.
+inline constexpr std::uint32_t kWiiSectorShift = 15;
+inline constexpr std::uint32_t kWiiSectorSize = 1u << kWiiSectorShift; // 32 KiB
+inline constexpr std::uint32_t kWiiSectorsPerDisc = 143432 * 2;        // dual layer
+inline constexpr std::uint64_t kSingleLayerDiscSize = 143432ull * kWiiSectorSize;
+inline constexpr std::uint64_t kDualLayerDiscSize = 259740ull * kWiiSectorSize;
+// Size of the disc header copy at the start of each disc info.
+inline constexpr std::uint32_t kDiscHeaderCopySize = 0x100;
+// Offset of the disc table (one byte per slot) in the head sector.
+inline constexpr std::uint32_t kDiscTableOffset = 12;
+
+// Layout of a WBFS partition, derived from the three head fields (hd sector count, hd sector
+// shift, block shift). "Blocks" are WBFS blocks; block 0 holds the head, the disc infos and
+// the free-block table. All sizes are bytes unless named as counts.
+struct Geometry {
+    std::uint32_t hdSectorShift = 9;
+    std::uint32_t hdSectorSize = 512;
+    std::uint32_t hdSectorCount = 0;
+    std::uint32_t blockShift = 21;
+    std::uint64_t blockSize = 0;
+    std::uint32_t blockCount = 0;     // blocks in the partition, block 0 included
+    std::uint32_t blocksPerDisc = 0;  // entries in a disc info's block table
+    std::uint32_t discInfoSize = 0;   // bytes per slot, whole hd sectors
+    std::uint32_t freeTableSector = 0; // hd sector of the free-block table
+    std::uint32_t freeTableSize = 0;  // bytes, whole 32-bit words
+    std::uint32_t slotCount = 0;
+
+    std::uint64_t partitionSize() const { return std::uint64_t{hdSectorCount} << hdSectorShift; }
+    std::uint64_t discInfoOffset(std::uint32_t slot) const
+    {
+        return (1 + std::uint64_t{slot} * (discInfoSize >> hdSectorShift)) << hdSectorShift;
+    }
+    std::uint64_t freeTableOffset() const { return std::uint64_t{freeTableSector} << hdSectorShift; }
+};
+
+// The layout a head describes. Fails with a reason when a field is out of range or the
+// partition does not fit into deviceSize bytes.
+std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint32_t hdSectorShift,
+                                         std::uint32_t blockShift, std::uint64_t deviceSize,
+                                         std::string* error);
+
+// The layout a format of deviceSize bytes with hd sectors of hdSectorSize bytes gets: the
+// smallest block size (2 MiB and up) whose block numbers fit 16 bits. A device with more hd
+// sectors than the head can count is formatted up to the largest count (2^32 - 1).
+std::optional<Geometry> geometryForFormat(std::uint64_t deviceSize, std::uint32_t hdSectorSize,
+                                          std::string* error);
+
+} // namespace wbfs

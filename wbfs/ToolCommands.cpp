@@ -1,0 +1,327 @@
+#include "wbfs/ToolCommands.h"
+
+#include "platform/Drives.h"
+#include "platform/RawDevice.h"
+#include "wbfs/DiscWriter.h"
+#include "wbfs/Partition.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace wbfs {
+namespace {
+
+using platform::RawDevice;
+
+// The device or image path behind the drive argument; empty with a message when there is none.
+std::string devicePath(ToolRun& run)
+{
+    const std::string& drive = run.drive;
+    const bool letter = (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) &&
+                        std::isalpha(static_cast<unsigned char>(drive[0]));
+    if (!letter) return drive;
+    auto entry = platform::findDrive(run.appFolder, drive[0]);
+    if (!entry) {
+        run.out.errorLine("could not open drive " + drive.substr(0, 1) + ": no such drive");
+        return {};
+    }
+    return entry->path;
+}
+
+std::unique_ptr<RawDevice> openDevice(ToolRun& run, RawDevice::Access access)
+{
+    const std::string path = devicePath(run);
+    if (path.empty()) return nullptr;
+    std::string why;
+    auto device = RawDevice::open(path, access, &why);
+    if (!device) {
+        run.out.errorLine("could not open " + path + ": " + why);
+        return nullptr;
+    }
+    if (device->size() == 0) {
+        run.out.errorLine("could not get the size of " + path);
+        return nullptr;
+    }
+    // One writer at a time; readers share.
+    if (!device->lockRange(0, 0)) {
+        run.out.errorLine("could not open " + path + ": in use by another program");
+        return nullptr;
+    }
+    return device;
+}
+
+std::unique_ptr<Partition> openPartition(ToolRun& run, RawDevice::Access access)
+{
+    auto device = openDevice(run, access);
+    if (!device) return nullptr;
+    std::string why;
+    auto partition = Partition::open(std::move(device), &why);
+    if (!partition) run.out.errorLine(why);
+    return partition;
+}
+
+std::string gameLine(const DiscEntry& entry, std::uint64_t blockSize)
+{
+    const std::uint64_t mib = (std::uint64_t{entry.usedBlocks()} * blockSize) >> 20;
+    char size[16];
+    std::snprintf(size, sizeof size, "%-5llu", static_cast<unsigned long long>(mib));
+    std::string id = entry.id();
+    for (char& c : id)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return id + std::string(size).substr(0, 5) + " " + titleToUtf8(entry.titleBytes());
+}
+
+int cmdList(ToolRun& run)
+{
+    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
+    if (!partition) return kExitFailed;
+    const auto slots = partition->usedSlots();
+    if (slots.empty()) {
+        run.out.line("wbfs is empty");
+        return kExitOk;
+    }
+    int failed = 0;
+    for (std::uint32_t slot : slots) {
+        std::string why;
+        auto entry = partition->readDisc(slot, &why);
+        if (!entry) {
+            run.out.errorLine(why);
+            ++failed;
+            continue;
+        }
+        run.out.line(gameLine(*entry, partition->geometry().blockSize));
+    }
+    run.out.line("------------");
+    run.out.line(std::to_string(slots.size()) + " of " + std::to_string(partition->geometry().slotCount) +
+                 " slots");
+    return failed ? kExitFailed : kExitOk;
+}
+
+int cmdInfo(ToolRun& run)
+{
+    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
+    if (!partition) return kExitFailed;
+    const Geometry& g = partition->geometry();
+    const std::uint64_t total = std::uint64_t{g.blockCount} * g.blockSize;
+    const std::uint64_t free = std::uint64_t{partition->freeBlockCount()} * g.blockSize;
+    run.out.line("total:  " + gibText(total));
+    run.out.line("used:   " + gibText(total - free));
+    run.out.line("free:   " + gibText(free));
+    return kExitOk;
+}
+
+PartitionSelection selectionOf(const ToolRun& run, std::size_t argIndex)
+{
+    return run.args.size() > argIndex && run.args[argIndex] == "all" ? PartitionSelection::All
+                                                                     : PartitionSelection::GamePartitions;
+}
+
+std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path)
+{
+    std::string why;
+    auto disc = openDiscImage(path, &why);
+    if (!disc) run.out.errorLine(why);
+    return disc;
+}
+
+int cmdEstimate(ToolRun& run)
+{
+    if (run.args.size() == 2 && run.args[1] != "all") {
+        printUsage(run.out, true);
+        return kExitUsage;
+    }
+    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
+    if (!partition) return kExitFailed;
+    auto disc = openImage(run, run.args[0]);
+    if (!disc) return kExitFailed;
+    unsigned char header[kDiscHeaderBytes];
+    if (!disc->read(0, header, sizeof header) || !hasWiiMagic(header)) {
+        run.out.errorLine(run.args[0] + ": not a Wii disc image");
+        return kExitFailed;
+    }
+    std::string why;
+    auto blocks = partition->estimateBlocks(*disc, selectionOf(run, 1), nullptr, &why);
+    if (!blocks) {
+        run.out.errorLine(run.args[0] + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("estimating " + discId(header) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    run.out.line(fiveCharGibText(std::uint64_t{*blocks} * partition->geometry().blockSize));
+    return kExitOk;
+}
+
+int addImage(ToolRun& run, PartitionSelection selection)
+{
+    auto partition = openPartition(run, RawDevice::Access::ReadWrite);
+    if (!partition) return kExitFailed;
+    auto disc = openImage(run, run.args[0]);
+    if (!disc) return kExitFailed;
+    unsigned char header[kDiscHeaderBytes] = {};
+    (void)disc->read(0, header, sizeof header);
+    run.out.line("adding " + discId(header) + " " + titleToUtf8(discTitleBytes(header)));
+    ProgressLine progress(run.out);
+    std::uint32_t slot = 0;
+    std::string why;
+    const bool ok = partition->addDisc(
+        *disc, selection, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+        &slot, &why);
+    progress.done();
+    if (!ok) {
+        run.out.errorLine(run.args[0] + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("added " + discId(header) + " to slot " + std::to_string(slot));
+    return kExitOk;
+}
+
+int cmdAdd(ToolRun& run) { return addImage(run, PartitionSelection::GamePartitions); }
+int cmdAddAll(ToolRun& run) { return addImage(run, PartitionSelection::All); }
+
+int cmdRemove(ToolRun& run)
+{
+    auto partition = openPartition(run, RawDevice::Access::ReadWrite);
+    if (!partition) return kExitFailed;
+    std::string why;
+    if (!partition->removeDisc(run.args[0], &why)) {
+        run.out.errorLine(why);
+        return kExitFailed;
+    }
+    run.out.line("removed " + run.args[0]);
+    return kExitOk;
+}
+
+int extractTo(ToolRun& run, bool ciso)
+{
+    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
+    if (!partition) return kExitFailed;
+    const std::string& id = run.args[0];
+    const std::string& target = run.args[1];
+    std::string why;
+    auto slot = partition->findDisc(id, &why);
+    if (!slot) {
+        run.out.errorLine(why.empty() ? "disc " + id + " is not on this partition" : why);
+        return kExitFailed;
+    }
+    auto entry = partition->readDisc(*slot, &why);
+    if (!entry) {
+        run.out.errorLine(why);
+        return kExitFailed;
+    }
+    auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
+    if (!writer) {
+        run.out.errorLine("unable to open disc file " + target + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("extracting " + id + " " + titleToUtf8(entry->titleBytes()) + " to " + target);
+    auto disc = partition->openDisc(*entry);
+    ProgressLine progress(run.out);
+    const bool ok = copyDisc(*disc, *writer,
+                             [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+                             &why);
+    progress.done();
+    if (!ok) {
+        run.out.errorLine("unable to write disc file " + target + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("extracted " + id);
+    return kExitOk;
+}
+
+int cmdExtract(ToolRun& run) { return extractTo(run, false); }
+int cmdExtractCiso(ToolRun& run) { return extractTo(run, true); }
+
+int cmdInit(ToolRun& run)
+{
+    auto device = openDevice(run, RawDevice::Access::ReadWrite);
+    if (!device) return kExitFailed;
+    std::string why;
+    if (!Partition::format(*device, &why)) {
+        run.out.errorLine(why);
+        return kExitFailed;
+    }
+    auto partition = Partition::open(std::move(device), &why);
+    if (!partition) {
+        run.out.errorLine(why);
+        return kExitFailed;
+    }
+    const Geometry& g = partition->geometry();
+    run.out.line("formatted " + run.drive + ": " + std::to_string(g.blockCount) + " blocks of " +
+                 std::to_string(g.blockSize >> 20) + " MiB, " + std::to_string(g.slotCount) + " slots");
+    if (g.partitionSize() + g.hdSectorSize <= partition->device().size())
+        run.out.line("the WBFS head counts 32 bits of hd sectors: " +
+                     gibText(partition->device().size() - g.partitionSize()) + " at the end stay unused");
+    return kExitOk;
+}
+
+int cmdCheck(ToolRun& run)
+{
+    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
+    if (!partition) return kExitFailed;
+    const CheckReport report = partition->check();
+    for (const std::string& note : report.notes) run.out.line("note: " + note);
+    for (const std::string& error : report.errors) run.out.line("error: " + error);
+    if (report.errors.empty()) {
+        run.out.line("no errors found");
+        return kExitOk;
+    }
+    run.out.line(std::to_string(report.errors.size()) + " errors found");
+    return kExitFailed;
+}
+
+} // namespace
+
+const std::vector<ToolCommand>& toolCommands()
+{
+    static const std::vector<ToolCommand> commands = {
+        {"list", "", "list the games: ID, size in MiB, title", 0, 0, cmdList},
+        {"info", "", "show the total, used and free space", 0, 0, cmdInfo},
+        {"estimate", "IMAGE [all]", "show the size an image would take (all: every partition)", 1, 2, cmdEstimate},
+        {"add", "IMAGE", "add an ISO or CISO image, game partitions only", 1, 1, cmdAdd},
+        {"addall", "IMAGE", "add an ISO or CISO image with every partition", 1, 1, cmdAddAll},
+        {"remove", "ID", "remove the game with the 6-character ID", 1, 1, cmdRemove},
+        {"extract", "ID FILE", "extract a game into an ISO file", 2, 2, cmdExtract},
+        {"extractciso", "ID FILE", "extract a game into a CISO file", 2, 2, cmdExtractCiso},
+        {"init", "", "format the drive as WBFS (erases everything on it)", 0, 0, cmdInit},
+        {"check", "", "check the partition's consistency", 0, 0, cmdCheck},
+    };
+    return commands;
+}
+
+void printUsage(ToolOutput& out, bool toError)
+{
+    auto print = [&](const std::string& text) { toError ? out.errorLine(text) : out.line(text); };
+    print("Usage: wbfs_win DRIVE COMMAND [ARGUMENTS]");
+    print("  DRIVE is a drive letter or the path of a device or WBFS image file.");
+    for (const ToolCommand& command : toolCommands()) {
+        std::string left = std::string("  ") + command.name;
+        if (*command.arguments) left += std::string(" ") + command.arguments;
+        if (left.size() < 28) left.append(28 - left.size(), ' ');
+        print(left + command.help);
+    }
+}
+
+int runTool(const std::vector<std::string>& argv, const std::string& appFolder, ToolOutput& out)
+{
+    if (argv.size() == 1 && (argv[0] == "--help" || argv[0] == "help")) {
+        printUsage(out, false);
+        return kExitOk;
+    }
+    if (argv.size() < 2) {
+        printUsage(out, true);
+        return kExitUsage;
+    }
+    for (const ToolCommand& command : toolCommands()) {
+        if (argv[1] != command.name) continue;
+        const std::size_t count = argv.size() - 2;
+        if (count < command.minArgs || count > command.maxArgs) {
+            printUsage(out, true);
+            return kExitUsage;
+        }
+        ToolRun run{out, appFolder, argv[0], std::vector<std::string>(argv.begin() + 2, argv.end())};
+        return command.run(run);
+    }
+    printUsage(out, true);
+    return kExitUsage;
+}
+
+} // namespace wbfs

@@ -1,0 +1,41 @@
+#pragma once
+#include "wbfs/ToolOutput.h"
+
+#include <string>
+#include <vector>
+
+namespace wbfs {
+
+// What one run of the tool gets: its output streams, the folder that holds Drives.txt, the
+// drive (a letter or a device or image path) and the arguments after the command.
+struct ToolRun {
+    ToolOutput& out;
+    std::string appFolder;
+    std::string drive;
+    std::vector<std::string> args;
+};
+
+// One command of the tool. Dispatch and the usage text both come from the table.
+struct ToolCommand {
+    const char* name;
+    const char* arguments; // shown after the name in the usage text
+    const char* help;
+    std::size_t minArgs;
+    std::size_t maxArgs;
+    int (*run)(ToolRun& run);
+};
+
+const std::vector<ToolCommand>& toolCommands();
+
+// Exit codes: 0 done, 1 failed, 2 bad arguments.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the tool for argv (without the program name): DRIVE COMMAND [ARGUMENTS].
+int runTool(const std::vector<std::string>& argv, const std::string& appFolder, ToolOutput& out);
+
+// The "Usage:" text, one line per command.
+void printUsage(ToolOutput& out, bool toError);
+
+} // namespace wbfs

@@ -1,0 +1,45 @@
+#pragma once
+#include "wbfs/DiscReader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wbfs {
+
+// The part of a Wii disc header that WBFS copies into each disc info.
+inline constexpr std::size_t kDiscHeaderBytes = 0x100;
+inline constexpr std::size_t kTitleOffset = 0x20;
+inline constexpr std::size_t kTitleLength = 0x40;
+
+// True when the header holds the Wii disc magic 5D 1C 9E A3 at 0x18.
+bool hasWiiMagic(const unsigned char* header);
+// The 6-character game ID at 0 (bytes as they stand).
+std::string discId(const unsigned char* header);
+// The title at 0x20: its bytes up to the first zero, at most 64.
+std::string discTitleBytes(const unsigned char* header);
+
+// Which partitions of a disc are stored.
+enum class PartitionSelection {
+    GamePartitions, // the system area and the data (game) partitions
+    All,            // every partition
+};
+
+// A byte range [begin, end) of the plain disc.
+struct DiscRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The ranges of the disc that hold what the selection keeps: the system area (the first
+// 0x50000 bytes) and the selected partitions from their header to the end of their data,
+// as the unencrypted partition tables give them. A disc without any partition keeps
+// everything. Fails with *error when a partition table is damaged.
+std::optional<std::vector<DiscRange>> selectedRanges(DiscReader& disc, PartitionSelection selection,
+                                                     std::string* error);
+
+// Whether the disc has at least one partition in its partition tables.
+bool hasPartitions(DiscReader& disc);
+
+} // namespace wbfs
