@@ -1,2 +1,39 @@
+#include "common/QtPrompts.h"
+#include "kestrom/core/StartupHandlers.h"
+#include "kestrom/window/Wbfs.h"
+
+#include <QApplication>
+
 #include <cstdio>
-int main() { std::puts("Kestrom is being built."); return 0; }
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts when it finds no display; say what is missing instead.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!displayAvailable()) {
+        std::fputs("Kestrom needs a graphical display, and none was found (DISPLAY and "
+                   "WAYLAND_DISPLAY are not set).\nOn a machine without one, start it with "
+                   "xvfb-run, for example: xvfb-run scripts/run-kestrom\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrom"));
+
+    kestrom::Wbfs window;
+    common::QtPrompts prompts(&window);
+    window.setPrompts(&prompts);
+    kestrom::Form_Load(window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include "kestrom/drives/DriveGame.h"
+#include "kestrom/isolist/IsoItem.h"
+#include "kestrom/localisation/MessageTable.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace kestrom {
+
+// One saved enabled state of the busy-state bookkeeping: the control's name, its element
+// (-1 for a plain control) and whether it was enabled.
+struct SavedControlState {
+    QString name;
+    int index = -1;
+    bool enabled = false;
+};
+
+// The main window's shared state. The window owns one instance for the whole run; handlers
+// read and write it on the user-interface thread only. Texts start empty, numbers at 0 and
+// flags false unless noted.
+struct AppState {
+    QString SelectedDrive;          // selector entry of the selected WBFS drive; [0] is the letter
+    bool DriveSetChanged = false;   // the drive watch saw the number of drives change
+    int SlotSectors = 0;            // sectors per WBFS disc slot; 0 = not yet known
+    QString UnpackDir;              // folder under which archives are unpacked, ends in "/"
+    QStringList Passwords{QString()};  // known archive passwords, at least one entry
+    bool PasswordOk = false;
+    int OutputMode = 0;             // 0 idle, 1 each chunk, 2 adding, 3 probe, 4 unpacking, 5 last line
+    int BatchPosition = 0;          // 1-based number of the file being processed
+    QString CurrentGameName;
+    bool StopAfterFile = false;
+    bool IsoListValid = false;      // the ISO list was estimated against a WBFS drive
+    int EstimateFrom = 0;           // first IsoItem still to be estimated
+    QString IsoDir;                 // folder scanned for images
+    std::vector<int> IsoRowIndex;   // per ISO-list row from 0, the index of its IsoItem
+    QStringList TitleLines;
+    QString TitlesPath;
+    std::vector<SavedControlState> SavedControlStates;
+    bool ControlsDisabled = false;
+    int SplitterY = 234;            // top of the splitter bar, pixels of the client area
+    bool FreeWidth = false;         // Shift was held during a resize: the width is no longer forced
+
+    QString CoverDirectory;
+    QString Cover3DDirectory;
+    QString DiscArtDirectory;
+    QString ChannelDirectory;
+    QString BurnApplication;
+    QString LanguageFile;           // file name of the active pack in Lng, empty for English
+    int CoverWidth = 0;             // cover size asked of the server, 0 = standard
+    int CoverHeight = 0;
+
+    DriveGameList DriveGames{DriveGame{}};  // entry 0 is the blank placeholder
+    IsoItemList IsoItems{IsoItem{}};        // entry 0 is the blank placeholder
+    kestrom::MessageTable MessageTable{};
+};
+
+} // namespace kestrom

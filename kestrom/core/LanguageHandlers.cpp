@@ -1,0 +1,55 @@
+#include "kestrom/core/LanguageHandlers.h"
+
+#include "kestrom/core/SettingsHandlers.h"
+#include "kestrom/localisation/BuiltInTexts.h"
+#include "kestrom/localisation/LanguagePacks.h"
+#include "kestrom/window/Wbfs.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace kestrom {
+
+void applyBuiltInTexts(Wbfs& w)
+{
+    ApplyBuiltInTexts(w, w.state.MessageTable);
+}
+
+void buildLanguageMenu(Wbfs& w)
+{
+    const QStringList names = languagePackNames(w.applicationFolder());
+    if (names.isEmpty()) {
+        w.MnuLanguage->menuAction()->setVisible(false);
+        return;
+    }
+    for (const QString& name : names)
+        w.addLanguageEntry(name);
+}
+
+void applyStartupLanguage(Wbfs& w)
+{
+    const QString& file = w.state.LanguageFile;
+    const QString path = file.isEmpty() ? QString() : findLanguagePack(w.applicationFolder(), file);
+    if (path.isEmpty())
+        applyBuiltInTexts(w);
+    else
+        LoadLanguagePack(path, false, w, w.state.MessageTable, w.prompts());
+}
+
+void MnuLang_Click(Wbfs& w, int index)
+{
+    if (index <= 0 || static_cast<std::size_t>(index) >= w.MnuLang.size())
+        return;
+    const QString caption = w.MnuLang[static_cast<std::size_t>(index)]->text();
+    LoadLanguagePack(languagePackPath(w.applicationFolder(), caption), true, w,
+                     w.state.MessageTable, w.prompts());
+    w.state.LanguageFile = caption + QStringLiteral(".lng");
+}
+
+void MnuLngDef_Click(Wbfs& w)
+{
+    applyBuiltInTexts(w);
+    w.state.LanguageFile.clear();
+}
+
+} // namespace kestrom

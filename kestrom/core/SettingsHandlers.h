@@ -1,0 +1,27 @@
+#pragma once
+#include "kestrom/core/SettingsFile.h"
+
+namespace kestrom {
+
+class Wbfs;
+
+// The settings as the window holds them now: menu ticks, sort options, the timer, the state.
+SettingsValues settingsFromWindow(const Wbfs& window);
+// Puts values into the window's menu ticks, sort options, cover timer and state.
+void applySettingsToWindow(Wbfs& window, const SettingsValues& values);
+
+// Reads Kestrom.ini of the application folder into the window. A missing file changes
+// nothing; otherwise the values read are applied, then the language (the remembered pack, or
+// the built-in texts), the titles file when "Use Titles.txt" is ticked, and the RAR sub-entries
+// are enabled exactly when RAR is. Reading never writes and never asks the user anything.
+void ReadSettings(Wbfs& window);
+// Writes Kestrom.ini; a failure is silent and leaves any earlier file in place.
+bool WriteSettings(const Wbfs& window);
+
+// The caption of MnuBurn after texts were applied: the burning program's name when one is set.
+void refreshBurnMenu(Wbfs& window);
+
+// Loads the titles file at TitlesPath at start-up; the titles subsystem fills it in.
+void loadTitlesAtStartup(Wbfs& window);
+
+} // namespace kestrom

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kestrom {
+
+class Wbfs;
+
+// The start-up routine of the main window (also rerun by the drive watch): texts and the
+// Language menu on the first run only, the settings file, Passwords, SplitterY, UnpackDir, the
+// window caption, the known archive passwords and the first WBFS drive.
+void Form_Load(Wbfs& window);
+// The window unloads: the settings file is written; nothing else is saved or removed.
+void Form_Unload(Wbfs& window);
+
+// Start-up step: the known archive passwords into Passwords (the archives subsystem fills it in).
+void loadKnownPasswords(Wbfs& window);
+// Start-up step: select the first removable or fixed drive with the WBFS signature and read its
+// game list (the drives subsystem fills it in).
+void selectFirstWbfsDrive(Wbfs& window);
+
+} // namespace kestrom

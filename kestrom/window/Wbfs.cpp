@@ -1,0 +1,542 @@
+#include "kestrom/window/Wbfs.h"
+
+#include "kestrom/window/GameList.h"
+#include "kestrom/window/SplitterBar.h"
+#include "platform/Paths.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace kestrom {
+namespace {
+
+// The window's designed sizes and layout rules, in pixels.
+constexpr int kDesignWidth = 812;
+constexpr int kDesignHeight = 461;
+constexpr int kNarrowWidth = 653;
+constexpr int kCoverWidth = 820;
+constexpr int kMinimumHeight = 458;
+constexpr int kSplitterTopLimit = 150;
+constexpr int kSplitterBottomGap = 90;
+
+// Answers every question as a user who closes the dialog: used until real prompts are set.
+class CancellingPrompts : public common::Prompts {
+public:
+    common::MsgAnswer message(const QString&, const QString&, common::MsgButtons buttons,
+                              common::MsgIcon, common::MsgAnswer) override
+    {
+        switch (buttons) {
+        case common::MsgButtons::Ok: return common::MsgAnswer::Ok;
+        case common::MsgButtons::YesNo: return common::MsgAnswer::No;
+        default: return common::MsgAnswer::Cancel;
+        }
+    }
+    QString input(const QString&, const QString&, const QString&, bool) override { return {}; }
+    QString browseForFolder(const QString&) override { return {}; }
+    QString openFile(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    QString saveFile(const QString&, const QString&, const QString&, const QString&,
+                     const QString&, bool) override
+    {
+        return {};
+    }
+};
+
+CancellingPrompts& cancellingPrompts()
+{
+    static CancellingPrompts prompts;
+    return prompts;
+}
+
+QString withTrailingSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool shiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+template <class W>
+W* place(W* widget, const QString& name, int left, int top, int width, int height)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+Wbfs::Wbfs(const QString& applicationFolder, QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      appFolder_(withTrailingSlash(applicationFolder.isEmpty()
+                                       ? QString::fromStdString(platform::applicationFolder())
+                                       : applicationFolder)),
+      shiftDown_(shiftHeld)
+{
+    setObjectName(QStringLiteral("wbfs"));
+    setWindowTitle(QStringLiteral("Kestrom"));
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client_);
+    buildControls();
+    buildMenus();
+    client_->installEventFilter(this);
+
+    setMinimumHeight(kMinimumHeight);
+    resize(kDesignWidth, kDesignHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    connectEvents();
+}
+
+Wbfs::~Wbfs() = default;
+
+common::Prompts& Wbfs::prompts()
+{
+    return prompts_ != nullptr ? *prompts_ : cancellingPrompts();
+}
+
+void Wbfs::setPrompts(common::Prompts* prompts)
+{
+    prompts_ = prompts;
+}
+
+void Wbfs::registerControl(const QString& name, int index, QObject* object)
+{
+    controls_.push_back(Control{name, index, object});
+}
+
+void Wbfs::buildControls()
+{
+    auto button = [this](const QString& name, const QString& caption, int l, int t, int w, int h,
+                         bool enabled) {
+        auto* b = place(new QPushButton(caption, client_), name, l, t, w, h);
+        b->setEnabled(enabled);
+        b->setAutoDefault(false);
+        registerControl(name, -1, b);
+        return b;
+    };
+    auto label = [this](const QString& name, const QString& caption, int l, int t, int w, int h) {
+        auto* lbl = place(new QLabel(caption, client_), name, l, t, w, h);
+        registerControl(name, -1, lbl);
+        return lbl;
+    };
+    auto option = [this](QWidget* parent, int index, const QString& caption, int l, int t, int w,
+                         int h, const QString& name) {
+        auto* o = place(new QRadioButton(caption, parent), name, l, t, w, h);
+        o->setProperty("index", index);
+        registerControl(name, index, o);
+        return o;
+    };
+    auto timer = [this](const QString& name, int interval, bool running) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        if (running)
+            t->start();
+        registerControl(name, -1, t);
+        return t;
+    };
+
+    const QString gameName = QStringLiteral("Game Name");
+    CmdNotPC = button(QStringLiteral("CmdNotPC"), QStringLiteral("Not on PC"), 88, 56, 97, 17, false);
+    CmdEditTitels = button(QStringLiteral("CmdEditTitels"), QStringLiteral("Edit Titles"), 368, 8, 63, 41, false);
+
+    FrmCover = place(new QGroupBox(client_), QStringLiteral("FrmCover"), 640, 8, 169, 241);
+    FrmCover->setVisible(false);
+    registerControl(QStringLiteral("FrmCover"), -1, FrmCover);
+    ImgCovers = place(new QLabel(FrmCover), QStringLiteral("ImgCovers"), 4, 11, 160, 225);
+    ImgCovers->setScaledContents(true);
+    registerControl(QStringLiteral("ImgCovers"), -1, ImgCovers);
+
+    TmrCover = timer(QStringLiteral("TmrCover"), 100, false);
+    CmdNotStick = button(QStringLiteral("CmdNotStick"), QStringLiteral("Not on USB"), 88, 246, 97, 17, false);
+    CmdExtrCiso = button(QStringLiteral("CmdExtrCiso"), QStringLiteral("Extract CISO"), 240, 8, 63, 41, false);
+    CmdRename = button(QStringLiteral("CmdRename"), QStringLiteral("Rename"), 304, 8, 63, 41, false);
+    OpSort[2] = option(client_, 2, gameName, 464, 248, 81, 17, QStringLiteral("OpSort"));
+    OpSort[2]->setEnabled(false);
+    Timer1 = timer(QStringLiteral("Timer1"), 1000, true);
+
+    DriveTest = place(new QComboBox(client_), QStringLiteral("DriveTest"), 1176, 448, 97, 21);
+    DriveTest->setVisible(false);
+    registerControl(QStringLiteral("DriveTest"), -1, DriveTest);
+
+    CmdFill = button(QStringLiteral("CmdFill"), QStringLiteral("Fill Up"), 192, 246, 97, 17, false);
+    OpSort[1] = option(client_, 1, QStringLiteral("Size"), 552, 248, 81, 17, QStringLiteral("OpSort"));
+    OpSort[1]->setEnabled(false);
+    OpSort[0] = option(client_, 0, QStringLiteral("IsoName"), 376, 248, 81, 17, QStringLiteral("OpSort"));
+    OpSort[0]->setEnabled(false);
+
+    Text1 = place(new QPlainTextEdit(client_), QStringLiteral("Text1"), 824, 8, 433, 433);
+    Text1->setReadOnly(true);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    registerControl(QStringLiteral("Text1"), -1, Text1);
+
+    CmdFormat = button(QStringLiteral("CmdFormat"), QStringLiteral("Format"), 496, 8, 63, 41, true);
+    CmdExtr = button(QStringLiteral("CmdExtr"), QStringLiteral("Extract ISO"), 176, 8, 63, 41, false);
+    CmdDel = button(QStringLiteral("CmdDel"), QStringLiteral("Remove"), 432, 8, 63, 41, false);
+    CmdAdd = button(QStringLiteral("CmdAdd"), QStringLiteral("Add"), 112, 8, 63, 41, false);
+
+    LstHD = place(new GameList(client_), QStringLiteral("LstHD"), 8, 74, 625, 139);
+    registerControl(QStringLiteral("LstHD"), -1, LstHD);
+    Drives = place(new QComboBox(client_), QStringLiteral("Drives"), 8, 24, 97, 21);
+    registerControl(QStringLiteral("Drives"), -1, Drives);
+    CmdSetIso = button(QStringLiteral("CmdSetIso"), QStringLiteral("Scan ISO\u00b4s"), 560, 8, 73, 41, true);
+    LstNew = place(new GameList(client_), QStringLiteral("LstNew"), 8, 266, 625, 169);
+    registerControl(QStringLiteral("LstNew"), -1, LstNew);
+
+    Frame1 = place(new QFrame(client_), QStringLiteral("Frame1"), 400, 50, 233, 33);
+    Frame1->setFrameShape(QFrame::NoFrame);
+    registerControl(QStringLiteral("Frame1"), -1, Frame1);
+    OptHDSort[0] = option(Frame1, 0, gameName, 56, 8, 81, 13, QStringLiteral("OptHDSort"));
+    OptHDSort[1] = option(Frame1, 1, QStringLiteral("Size"), 152, 8, 81, 17, QStringLiteral("OptHDSort"));
+    OptHDSort[0]->setChecked(true);
+    OptHDSort[0]->setEnabled(false);
+    OptHDSort[1]->setEnabled(false);
+
+    LblSplit = place(new SplitterBar(client_), QStringLiteral("LblSplit"), 8, 234, 649, 9);
+    registerControl(QStringLiteral("LblSplit"), -1, LblSplit);
+    LblNewNum = label(QStringLiteral("LblNewNum"), QString(), 8, 442, 105, 14);
+    Label4 = label(QStringLiteral("Label4"), QStringLiteral("Sorted by"), 296, 248, 73, 17);
+    Label4->setEnabled(false);
+    LblTot = label(QStringLiteral("LblTot"), QString(), 576, 442, 65, 14);
+    LblDone = label(QStringLiteral("LblDone"), QString(), 128, 442, 441, 14);
+    Label3 = label(QStringLiteral("Label3"), QStringLiteral("USB Drive / Stick"), 8, 8, 97, 17);
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("ISO\u00b4s"), 8, 250, 57, 17);
+    Label1 = label(QStringLiteral("Label1"), QStringLiteral("USB Drive"), 8, 58, 65, 17);
+    LblStat = label(QStringLiteral("LblStat"), QString(), 8, 213, 625, 17);
+
+    // Text1 lies to the right of the forced width; the list lines overlap the designed buttons
+    // less when the taller controls are drawn last.
+    Text1->lower();
+}
+
+void Wbfs::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto menu = [this](QWidget* parent, const QString& name, const QString& caption) {
+        QMenu* m = nullptr;
+        if (auto* b = qobject_cast<QMenuBar*>(parent))
+            m = b->addMenu(caption);
+        else
+            m = qobject_cast<QMenu*>(parent)->addMenu(caption);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name);
+        registerControl(name, -1, m->menuAction());
+        return m;
+    };
+    auto entry = [this](QMenu* parent, const QString& name, const QString& caption,
+                        bool checkable = false, bool checked = false) {
+        QAction* a = parent->addAction(caption);
+        a->setObjectName(name);
+        a->setCheckable(checkable);
+        a->setChecked(checked);
+        registerControl(name, -1, a);
+        return a;
+    };
+
+    MnuCovers = menu(bar, QStringLiteral("MnuCovers"), QStringLiteral("Covers"));
+    MnuDownloads = menu(MnuCovers, QStringLiteral("MnuDownloads"), QStringLiteral("Download"));
+    MnuAllIsos = entry(MnuDownloads, QStringLiteral("MnuAllIsos"), QStringLiteral("All ISO'S"));
+    MnuSelIsos = entry(MnuDownloads, QStringLiteral("MnuSelIsos"), QStringLiteral("Selected ISO'S"));
+    MnuAllUSB = entry(MnuDownloads, QStringLiteral("MnuAllUSB"), QStringLiteral("All USB"));
+    MnuSelUSB = entry(MnuDownloads, QStringLiteral("MnuSelUSB"), QStringLiteral("Selected USB"));
+    MnuCoverType = menu(MnuCovers, QStringLiteral("MnuCoverType"), QStringLiteral("Select Type"));
+    MnuNormCover = entry(MnuCoverType, QStringLiteral("MnuNormCover"), QStringLiteral("Cover"), true, true);
+    Mnu3dCover = entry(MnuCoverType, QStringLiteral("Mnu3dCover"), QStringLiteral("3D Cover"), true);
+    MnuDVDCov = entry(MnuCoverType, QStringLiteral("MnuDVDCov"), QStringLiteral("Disc art"), true);
+    MnuSelCovDirs = menu(MnuCovers, QStringLiteral("MnuSelCovDirs"), QStringLiteral("Select Dir\u00b4s"));
+    MnuSetCovDir = entry(MnuSelCovDirs, QStringLiteral("MnuSetCovDir"), QStringLiteral("Set Cover Dir"));
+    MnuDcovDir = entry(MnuSelCovDirs, QStringLiteral("MnuDcovDir"), QStringLiteral("Set 3D Cover Dir"));
+    MnuSetDVDCoverDir = entry(MnuSelCovDirs, QStringLiteral("MnuSetDVDCoverDir"), QStringLiteral("Set Disc art Dir"));
+    MnuCovSet = menu(MnuCovers, QStringLiteral("MnuCovSet"), QStringLiteral("Settings"));
+    MnuSetSize = entry(MnuCovSet, QStringLiteral("MnuSetSize"), QStringLiteral("Set Coversize"));
+    MnuSetDiscArt = entry(MnuCovSet, QStringLiteral("MnuSetDiscArt"), QStringLiteral("Set Disc art Size"));
+    MnuOverwrite = entry(MnuCovSet, QStringLiteral("MnuOverwrite"), QStringLiteral("Overwrite"), true);
+    MnuHoldNoCov = entry(MnuCovSet, QStringLiteral("MnuHoldNoCov"), QStringLiteral("Hold \"No Picture\" Covers"), true);
+    MnuShowCovers = entry(MnuCovers, QStringLiteral("MnuShowCovers"), QStringLiteral("Show Covers"), true);
+    MnuFixedPos = entry(MnuCovers, QStringLiteral("MnuFixedPos"), QStringLiteral("Fixed Position"), true);
+
+    MnuCreateChan = menu(bar, QStringLiteral("MnuCreateChan"), QStringLiteral("Create Channel"));
+    MnuCAllUSB = entry(MnuCreateChan, QStringLiteral("MnuCAllUSB"), QStringLiteral("All USB"));
+    MnuCSelUSB = entry(MnuCreateChan, QStringLiteral("MnuCSelUSB"), QStringLiteral("Selected USB"));
+    MnuSetChanDir = entry(MnuCreateChan, QStringLiteral("MnuSetChanDir"), QStringLiteral("Set Channel Dir"));
+
+    MnuSettings = menu(bar, QStringLiteral("MnuSettings"), QStringLiteral("Settings"));
+    MnuIsoList = menu(MnuSettings, QStringLiteral("MnuIsoList"), QStringLiteral("ISO List"));
+    MnuHideFnames = entry(MnuIsoList, QStringLiteral("MnuHideFnames"), QStringLiteral("Hide Filenames"), true);
+    MnuChkNew = entry(MnuIsoList, QStringLiteral("MnuChkNew"), QStringLiteral("Only new Games"), true);
+    MnuAdSet = menu(MnuSettings, QStringLiteral("MnuAdSet"), QStringLiteral("Add"));
+    MnuAddOG = entry(MnuAdSet, QStringLiteral("MnuAddOG"), QStringLiteral("Only Gamepartition"), true, true);
+    MnuScanIso = menu(MnuSettings, QStringLiteral("MnuScanIso"), QStringLiteral("Scan for ISO\u00b4s"));
+    MnuInclSub = entry(MnuScanIso, QStringLiteral("MnuInclSub"), QStringLiteral("Incl. Subdirs"), true, true);
+    MnuTitlesTXT = menu(MnuSettings, QStringLiteral("MnuTitlesTXT"), QStringLiteral("Titles.txt"));
+    MnuUseTitlestxt = entry(MnuTitlesTXT, QStringLiteral("MnuUseTitlestxt"), QStringLiteral("Use Titles.txt"), true);
+    MnuNewTitles = entry(MnuTitlesTXT, QStringLiteral("MnuNewTitles"), QStringLiteral("Choose new Titles.txt"));
+    MnuSaveUSB = entry(MnuTitlesTXT, QStringLiteral("MnuSaveUSB"), QStringLiteral("Save USB List"));
+    MnuSaveISOlist = entry(MnuTitlesTXT, QStringLiteral("MnuSaveISOlist"), QStringLiteral("Save ISO list"));
+    MnuRAR = menu(MnuSettings, QStringLiteral("MnuRAR"), QStringLiteral("RAR"));
+    MnuRARen = entry(MnuRAR, QStringLiteral("MnuRARen"), QStringLiteral("Enabled"), true, true);
+    MnuAskRAR = entry(MnuRAR, QStringLiteral("MnuAskRAR"), QStringLiteral("Ask for Password"), true, true);
+    MnuStoreRAR = entry(MnuRAR, QStringLiteral("MnuStoreRAR"), QStringLiteral("Store Password"), true, true);
+    MnuSetIsodir = entry(MnuSettings, QStringLiteral("MnuSetIsodir"), QStringLiteral("Set Isodir"));
+
+    MnuTools = menu(bar, QStringLiteral("MnuTools"), QStringLiteral("Tools"));
+    MnuRenameIso = entry(MnuTools, QStringLiteral("MnuRenameIso"), QStringLiteral("Rename Sel. ISO/RAR  to ID"));
+    RenIsoScreen = entry(MnuTools, QStringLiteral("RenIsoScreen"), QStringLiteral("Rename Sel. ISO/RAR to Screen Name"));
+    MnuBurn = entry(MnuTools, QStringLiteral("MnuBurn"), QStringLiteral("Burn ISO with ..."));
+    MnuChangeBurnApp = entry(MnuTools, QStringLiteral("MnuChangeBurnApp"), QStringLiteral("Change Burning App"));
+    MnuChangeBurnApp->setVisible(false);
+    MnuCreateISO = entry(MnuTools, QStringLiteral("MnuCreateISO"), QStringLiteral("Create ISO from DVD"));
+    MnuAddDVD = entry(MnuTools, QStringLiteral("MnuAddDVD"), QStringLiteral("Add DVD to USB"));
+    MnuUSBtoUSB = entry(MnuTools, QStringLiteral("MnuUSBtoUSB"), QStringLiteral("USB to USB"));
+
+    MnuLanguage = menu(bar, QStringLiteral("MnuLanguage"), QStringLiteral("Language"));
+    QAction* templateEntry = MnuLanguage->addAction(QString());
+    templateEntry->setObjectName(QStringLiteral("MnuLang"));
+    templateEntry->setVisible(false);
+    templateEntry->setProperty("index", 0);
+    MnuLang.push_back(templateEntry);
+    registerControl(QStringLiteral("MnuLang"), 0, templateEntry);
+    MnuLngDef = entry(MnuLanguage, QStringLiteral("MnuLngDef"), QStringLiteral("English"));
+}
+
+int Wbfs::addLanguageEntry(const QString& caption)
+{
+    const int index = static_cast<int>(MnuLang.size());
+    auto* element = new QAction(caption, MnuLanguage);
+    element->setObjectName(QStringLiteral("MnuLang"));
+    element->setProperty("index", index);
+    element->setVisible(true);
+    MnuLanguage->insertAction(MnuLngDef, element);
+    MnuLang.push_back(element);
+    // Elements sit in the control order right after the ones before them.
+    auto last = controls_.begin();
+    for (auto it = controls_.begin(); it != controls_.end(); ++it)
+        if (it->name == QLatin1String("MnuLang"))
+            last = it;
+    controls_.insert(last + 1, Control{QStringLiteral("MnuLang"), index, element});
+    connectLanguageEntry(index);
+    return index;
+}
+
+QObject* Wbfs::findControl(const QString& name, int index) const
+{
+    for (const Control& c : controls_)
+        if (c.index == index && c.name == name)
+            return c.object;
+    return nullptr;
+}
+
+bool Wbfs::setCaption(const QString& control, int index, const QString& caption)
+{
+    QObject* object = findControl(control, index);
+    if (object == nullptr)
+        return false;
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        action->setText(caption);
+        return true;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+        button->setText(caption);
+        return true;
+    }
+    if (auto* lbl = qobject_cast<QLabel*>(object)) {
+        if (lbl == ImgCovers || lbl == LblSplit)
+            return false;
+        lbl->setText(caption);
+        return true;
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(object)) {
+        box->setTitle(caption);
+        return true;
+    }
+    return false;  // lists, selectors, the text box, timers and Frame1 show no caption
+}
+
+bool Wbfs::controlEnabled(const QObject* object)
+{
+    if (const auto* timer = qobject_cast<const QTimer*>(object))
+        return timer->isActive();
+    if (const auto* action = qobject_cast<const QAction*>(object))
+        return action->isEnabled();
+    if (const auto* widget = qobject_cast<const QWidget*>(object))
+        return !widget->testAttribute(Qt::WA_ForceDisabled);
+    return false;
+}
+
+void Wbfs::setControlEnabled(QObject* object, bool enabled)
+{
+    if (auto* timer = qobject_cast<QTimer*>(object)) {
+        if (enabled)
+            timer->start();
+        else
+            timer->stop();
+    } else if (auto* action = qobject_cast<QAction*>(object)) {
+        action->setEnabled(enabled);
+    } else if (auto* widget = qobject_cast<QWidget*>(object)) {
+        widget->setEnabled(enabled);
+    }
+}
+
+void Wbfs::EnDisable(bool EnDis, const QObject* DontTouch, bool Restore)
+{
+    if (!Restore && state.ControlsDisabled)
+        return;  // already busy: the states saved first stay
+    state.ControlsDisabled = !Restore;
+    const QString keepName = DontTouch != nullptr ? DontTouch->objectName() : QString();
+    if (!Restore) {
+        state.SavedControlStates.clear();
+        for (const Control& c : controls_) {
+            if (c.name == QLatin1String("LblDone") || (!keepName.isEmpty() && c.name == keepName))
+                continue;
+            state.SavedControlStates.push_back({c.name, c.index, controlEnabled(c.object)});
+            setControlEnabled(c.object, EnDis);
+        }
+        return;
+    }
+    // Each control gets back the state saved under its name and element.
+    for (const Control& c : controls_)
+        for (const SavedControlState& saved : state.SavedControlStates)
+            if (saved.index == c.index && saved.name == c.name)
+                setControlEnabled(c.object, saved.enabled);
+    OptHDSort[0]->setEnabled(true);
+    OptHDSort[1]->setEnabled(true);
+}
+
+void Wbfs::LockControl(QWidget* objX, bool cLock)
+{
+    if (objX == nullptr)
+        return;
+    objX->setUpdatesEnabled(!cLock);
+    if (!cLock)
+        objX->update();
+}
+
+int Wbfs::LB_ScreenRows(const QListWidget* Listbox)
+{
+    int rowHeight = 0;
+    if (Listbox->count() > 0)
+        rowHeight = Listbox->visualItemRect(Listbox->item(0)).height();
+    if (rowHeight <= 0)
+        rowHeight = Listbox->sizeHintForRow(0);
+    if (rowHeight <= 0)
+        rowHeight = Listbox->fontMetrics().height();
+    if (rowHeight <= 0)
+        return 1;
+    const int usable = Listbox->height() - 4;
+    if (usable <= 0)
+        return 1;
+    return (usable + rowHeight - 1) / rowHeight;
+}
+
+int Wbfs::SelectedRowBottom(const QListWidget* list) const
+{
+    const int rows = LB_ScreenRows(list);
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+    const int firstShown = top.isValid() ? top.row() : 0;
+    const double rowSpan = static_cast<double>(list->height()) / rows;
+    return list->y() + static_cast<int>(std::lround(rowSpan * (list->currentRow() + 1 - firstShown)));
+}
+
+int Wbfs::forcedWidth() const
+{
+    return MnuShowCovers->isChecked() && MnuFixedPos->isChecked() ? kCoverWidth : kNarrowWidth;
+}
+
+void Wbfs::resizeLayout()
+{
+    if (isMinimized() || inLayout_)
+        return;
+    inLayout_ = true;
+    if (shiftDown_ && shiftDown_())
+        state.FreeWidth = true;
+    if (state.FreeWidth) {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        setFixedWidth(forcedWidth());  // also holds the width while the user drags the frame
+    }
+    if (height() < kMinimumHeight)
+        resize(width(), kMinimumHeight);
+    inLayout_ = false;
+    placeControls();
+}
+
+void Wbfs::placeControls()
+{
+    const int H = client_->height();
+    int& S = state.SplitterY;
+    if (S > H - kSplitterBottomGap)
+        S = H - kSplitterBottomGap;
+    if (S < kSplitterTopLimit)
+        S = kSplitterTopLimit;
+
+    LstHD->setGeometry(8, 74, 625, S - 95);
+    LblStat->move(8, S - 21);
+    LblSplit->setGeometry(8, S, 633, LblSplit->height());
+    Label2->move(8, S + 16);
+    Label4->move(296, S + 16);
+    CmdNotStick->move(88, S + 12);
+    CmdFill->move(192, S + 12);
+    OpSort[0]->move(376, S + 15);
+    OpSort[2]->move(464, S + 15);
+    OpSort[1]->move(552, S + 15);
+    LstNew->setGeometry(8, S + 32, 625, H - S - 50);
+    LblNewNum->move(8, H - 20);
+    LblDone->move(128, H - 20);
+    LblTot->move(576, H - 20);
+}
+
+void Wbfs::moveSplitter(int dy)
+{
+    state.SplitterY += dy;
+    resizeLayout();
+}
+
+void Wbfs::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    resizeLayout();
+}
+
+bool Wbfs::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize)
+        placeControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Wbfs::closeEvent(QCloseEvent* event)
+{
+    emit unloading();
+    event->accept();
+}
+
+} // namespace kestrom

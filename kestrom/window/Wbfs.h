@@ -1,0 +1,215 @@
+#pragma once
+#include "common/Prompts.h"
+#include "kestrom/core/AppState.h"
+#include "kestrom/localisation/CaptionTarget.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace kestrom {
+
+class GameList;
+class SplitterBar;
+
+// Kestrom's main window "wbfs": every control of the design under its design name (member name
+// and objectName), at its design place in the client area (the central widget, below the menu
+// bar), and the state the handlers share. It holds no logic beyond the layout, the splitter and
+// the busy state; WbfsEvents.cpp connects the controls' events to their handlers.
+//
+// Checkable menu entries toggle their own tick when clicked (Qt does it before "triggered"),
+// so a handler reads the new tick instead of inverting it.
+class Wbfs : public QMainWindow, public CaptionTarget {
+    Q_OBJECT
+public:
+    // applicationFolder: the folder holding Kestrom.ini, Lng/ and the tools, ending in "/";
+    // empty means the folder of the running program. Tests pass a temporary folder.
+    explicit Wbfs(const QString& applicationFolder = QString(), QWidget* parent = nullptr);
+    ~Wbfs() override;
+
+    // The shared state of the main window (the design's module-level variables).
+    AppState state;
+
+    // The application folder, ending in "/".
+    const QString& applicationFolder() const { return appFolder_; }
+
+    // Every question to the user goes through prompts(). Until setPrompts() installs one, every
+    // question is answered as if the user cancelled. The window does not own the object.
+    common::Prompts& prompts();
+    void setPrompts(common::Prompts* prompts);
+
+    // Sets a caption by control name; index is the element of a control array, -1 otherwise.
+    // Buttons, labels, option buttons, the cover frame and menu entries have captions.
+    bool setCaption(const QString& control, int index, const QString& caption) override;
+
+    // The busy state: EnDisable(false, CmdAdd, false) enters it (every control but LblDone and
+    // DontTouch disabled, their states saved once), EnDisable(false, CmdAdd, true) leaves it
+    // (saved states back, both OptHDSort options enabled).
+    void EnDisable(bool EnDis, const QObject* DontTouch, bool Restore);
+
+    // Freezes (true) or unfreezes and repaints (false) the drawing of a control.
+    static void LockControl(QWidget* objX, bool cLock);
+    // Rows a list shows, a partly shown last row included.
+    static int LB_ScreenRows(const QListWidget* Listbox);
+    // Vertical position in the client area of the lower edge of the list's current row.
+    int SelectedRowBottom(const QListWidget* list) const;
+
+    // The layout of a resize (also run after each splitter move): width rule, height rule,
+    // splitter limits, then the controls' places. Later handlers call it when "Show Covers" or
+    // "Fixed Position" change the forced width.
+    void resizeLayout();
+    // The width the window is held at while FreeWidth is false.
+    int forcedWidth() const;
+    // Moves the splitter bar by dy pixels (within its limits) and lays the window out again.
+    void moveSplitter(int dy);
+    // How the layout learns whether Shift is held; tests replace it.
+    void setShiftQuery(std::function<bool()> query) { shiftDown_ = std::move(query); }
+
+    // Adds the next element of MnuLang from the hidden template, above MnuLngDef, visible and
+    // captioned; returns its element index.
+    int addLanguageEntry(const QString& caption);
+
+    // One control of the window in window order (menu entries and timers included).
+    struct Control {
+        QString name;
+        int index;         // element of a control array, -1 for a plain control
+        QObject* object;   // QWidget, QAction (a menu's own action for menus) or QTimer
+    };
+    const std::vector<Control>& controls() const { return controls_; }
+    // nullptr when the window has no such control or element.
+    QObject* findControl(const QString& name, int index = -1) const;
+    // The enabled state as the busy state sees it: a widget's own flag, an action's flag, a
+    // timer's running.
+    static bool controlEnabled(const QObject* object);
+    static void setControlEnabled(QObject* object, bool enabled);
+
+    // The controls, under their design names.
+    QPushButton* CmdNotPC;
+    QPushButton* CmdEditTitels;
+    QGroupBox* FrmCover;
+    QLabel* ImgCovers;
+    QTimer* TmrCover;
+    QPushButton* CmdNotStick;
+    QPushButton* CmdExtrCiso;
+    QPushButton* CmdRename;
+    std::array<QRadioButton*, 3> OpSort;
+    QTimer* Timer1;
+    QComboBox* DriveTest;
+    QPushButton* CmdFill;
+    QPlainTextEdit* Text1;
+    QPushButton* CmdFormat;
+    QPushButton* CmdExtr;
+    QPushButton* CmdDel;
+    QPushButton* CmdAdd;
+    GameList* LstHD;
+    QComboBox* Drives;
+    QPushButton* CmdSetIso;
+    GameList* LstNew;
+    QFrame* Frame1;
+    std::array<QRadioButton*, 2> OptHDSort;
+    SplitterBar* LblSplit;
+    QLabel* LblNewNum;
+    QLabel* Label4;
+    QLabel* LblTot;
+    QLabel* LblDone;
+    QLabel* Label3;
+    QLabel* Label2;
+    QLabel* Label1;
+    QLabel* LblStat;
+
+    // Menu bar. Entries with sub-entries are menus; their own actions are the controls.
+    QMenu* MnuCovers;
+    QMenu* MnuDownloads;
+    QAction* MnuAllIsos;
+    QAction* MnuSelIsos;
+    QAction* MnuAllUSB;
+    QAction* MnuSelUSB;
+    QMenu* MnuCoverType;
+    QAction* MnuNormCover;
+    QAction* Mnu3dCover;
+    QAction* MnuDVDCov;
+    QMenu* MnuSelCovDirs;
+    QAction* MnuSetCovDir;
+    QAction* MnuDcovDir;
+    QAction* MnuSetDVDCoverDir;
+    QMenu* MnuCovSet;
+    QAction* MnuSetSize;
+    QAction* MnuSetDiscArt;
+    QAction* MnuOverwrite;
+    QAction* MnuHoldNoCov;
+    QAction* MnuShowCovers;
+    QAction* MnuFixedPos;
+    QMenu* MnuCreateChan;
+    QAction* MnuCAllUSB;
+    QAction* MnuCSelUSB;
+    QAction* MnuSetChanDir;
+    QMenu* MnuSettings;
+    QMenu* MnuIsoList;
+    QAction* MnuHideFnames;
+    QAction* MnuChkNew;
+    QMenu* MnuAdSet;
+    QAction* MnuAddOG;
+    QMenu* MnuScanIso;
+    QAction* MnuInclSub;
+    QMenu* MnuTitlesTXT;
+    QAction* MnuUseTitlestxt;
+    QAction* MnuNewTitles;
+    QAction* MnuSaveUSB;
+    QAction* MnuSaveISOlist;
+    QMenu* MnuRAR;
+    QAction* MnuRARen;
+    QAction* MnuAskRAR;
+    QAction* MnuStoreRAR;
+    QAction* MnuSetIsodir;
+    QMenu* MnuTools;
+    QAction* MnuRenameIso;
+    QAction* RenIsoScreen;
+    QAction* MnuBurn;
+    QAction* MnuChangeBurnApp;
+    QAction* MnuCreateISO;
+    QAction* MnuAddDVD;
+    QAction* MnuUSBtoUSB;
+    QMenu* MnuLanguage;
+    std::vector<QAction*> MnuLang;  // element 0 is the hidden template
+    QAction* MnuLngDef;
+
+signals:
+    // The window unloads (it is being closed): the settings are written then.
+    void unloading();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void placeControls();
+    void registerControl(const QString& name, int index, QObject* object);
+    // WbfsEvents.cpp: the one place where events meet their handlers.
+    void connectEvents();
+    void connectLanguageEntry(int index);
+
+    QString appFolder_;
+    common::Prompts* prompts_ = nullptr;
+    std::function<bool()> shiftDown_;
+    std::vector<Control> controls_;
+    QWidget* client_ = nullptr;
+    bool inLayout_ = false;
+};
+
+} // namespace kestrom

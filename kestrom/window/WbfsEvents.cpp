@@ -1,0 +1,32 @@
+// The one place where the main window's events meet their handlers. Each subsystem's handlers
+// are connected here as they arrive; events without a handler yet stay unconnected.
+#include "kestrom/window/Wbfs.h"
+
+#include "kestrom/core/LanguageHandlers.h"
+#include "kestrom/core/StartupHandlers.h"
+#include "kestrom/window/SplitterBar.h"
+
+#include <QAction>
+
+namespace kestrom {
+
+void Wbfs::connectEvents()
+{
+    // Window
+    connect(this, &Wbfs::unloading, this, [this] { Form_Unload(*this); });
+    connect(LblSplit, &SplitterBar::dragged, this, &Wbfs::moveSplitter);
+
+    // Language menu (the MnuLang elements are connected as they are made)
+    connect(MnuLngDef, &QAction::triggered, this, [this] { MnuLngDef_Click(*this); });
+
+    // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
+    // drop events, TmrCover, the command buttons, the sort options and the other menu entries.
+}
+
+void Wbfs::connectLanguageEntry(int index)
+{
+    connect(MnuLang[static_cast<std::size_t>(index)], &QAction::triggered, this,
+            [this, index] { MnuLang_Click(*this, index); });
+}
+
+} // namespace kestrom
