@@ -46,28 +46,6 @@ std::vector<std::string> splitCommandLine(std::string_view line)
     std::vector<std::string> arguments;
     std::size_t i = 0;
     const std::size_t n = line.size();
-    while (i < n && isBlank(line[i]))
-        ++i;
-    if (i >= n)
-        return arguments;
-
-    // The program name: a quoted run up to the next quote, or everything up to the first blank.
-    std::string program;
-    if (line[i] == '"') {
-        ++i;
-        while (i < n && line[i] != '"')
-            program += line[i++];
-        if (i < n)
-            ++i;
-        // Text glued to the closing quote still belongs to the program name.
-        while (i < n && !isBlank(line[i]))
-            program += line[i++];
-    } else {
-        while (i < n && !isBlank(line[i]))
-            program += line[i++];
-    }
-    arguments.push_back(std::move(program));
-
     while (true) {
         while (i < n && isBlank(line[i]))
             ++i;

@@ -16,9 +16,9 @@ namespace platform {
 //   - inside a quoted run, two double quotes give one literal double quote;
 //   - 2n backslashes before a double quote give n backslashes and the quote opens or closes a
 //     quoted run; 2n+1 backslashes before it give n backslashes and a literal double quote;
-//   - backslashes anywhere else are literal;
-//   - the first argument (the program) ends at the first blank, or at the closing quote when it
-//     starts with one; it knows no backslash rules.
+//   - backslashes anywhere else are literal, so paths written with backslashes keep them.
+// The program name follows the same rules as the other arguments, so that any path, also one
+// holding blanks or quotes, can be written with quoteArgument.
 // Characters such as ; | & $ ` < > * are plain characters of their argument.
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 

@@ -1,0 +1,110 @@
+#include "kestrom/tool/Dos.h"
+
+#include "kestrom/core/EventPump.h"
+#include "kestrom/tool/OutputDecoder.h"
+#include "platform/Process.h"
+
+#include <QElapsedTimer>
+
+#include <string>
+
+namespace kestrom {
+
+namespace {
+
+// How long one wait for output lasts before pending window events are dispatched again.
+constexpr int kWaitSliceMs = 50;
+// While output streams in, window events are dispatched after a piece only when this much time
+// has passed since the last dispatch, so that a program flooding its output does not spend all
+// its time repainting the window.
+constexpr qint64 kPumpIntervalMs = 10;
+
+} // namespace
+
+QString DOS::fail(int number, const QString& description)
+{
+    if (OnReceiveError)
+        OnReceiveError(number, description);
+    outputs_ = description + QStringLiteral(" ERROR # - ") + QString::number(number);
+    live_ = nullptr;
+    return QString();
+}
+
+void DOS::raiseOutputs(const QString& text)
+{
+    if (OnReceiveOutputs)
+        OnReceiveOutputs(text);
+}
+
+QString DOS::ExecuteCommand(const QString& DOSCommand)
+{
+    if (!DOSCommand.isEmpty())
+        commandLine_ = DOSCommand;
+    if (commandLine_.isEmpty())
+        return fail(0, QStringLiteral("Command Line empty"));
+
+    platform::Process process;
+    const platform::StartResult started =
+        process.start(platform::splitCommandLine(commandLine_.toStdString()));
+    if (started.failure == platform::StartFailure::Pipe)
+        return fail(started.errorCode, QStringLiteral("CreatePipe failed"));
+    if (!started.ok())
+        return fail(1, QStringLiteral("File Or Command Not Found!"));
+
+    // The run's own output. Outputs shows it while the run is in progress; a nested run started
+    // by a handler shows its own until this run reads on.
+    QString total;
+    live_ = &total;
+    OutputDecoder decoder;
+    QElapsedTimer sinceDispatch;
+    bool dispatchedOnce = false;
+    bool stopped = false;
+
+    const auto dispatch = [&] {
+        pumpEvents();
+        live_ = &total;
+        sinceDispatch.start();
+        dispatchedOnce = true;
+    };
+
+    std::string bytes;
+    while (true) {
+        const platform::Process::ReadStatus status = process.read(bytes, kChunkSize, kWaitSliceMs);
+        if (status == platform::Process::ReadStatus::Timeout) {
+            // The program is silent: keep the window alive and let a Stop through.
+            dispatch();
+            if (stoppIt_) {
+                stoppIt_ = false;
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+        const bool ended = status != platform::Process::ReadStatus::Data;
+        const QString chunk = ended ? decoder.flush() : decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        total += chunk;
+        raiseOutputs(chunk);
+        live_ = &total;
+        if (ended || !dispatchedOnce || sinceDispatch.elapsed() >= kPumpIntervalMs)
+            dispatch();
+        if (stoppIt_) {
+            stoppIt_ = false;
+            stopped = !ended;
+            break;
+        }
+        if (ended)
+            break;
+    }
+
+    raiseOutputs(total);
+    if (stopped)
+        process.kill();
+    process.release();
+
+    outputs_ = std::move(total);
+    live_ = nullptr;
+    stoppIt_ = false;
+    return outputs_;
+}
+
+} // namespace kestrom

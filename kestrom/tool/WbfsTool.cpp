@@ -1,0 +1,111 @@
+#include "kestrom/tool/WbfsTool.h"
+
+#include "platform/AppInfo.h"
+#include "platform/Process.h"
+
+#include <utility>
+
+namespace kestrom {
+
+namespace {
+
+// One part of a command line: empty text stays empty (the design hands an empty short path on
+// unchanged), anything else is written so that it splits back to itself.
+QString part(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return QString::fromStdString(platform::quoteArgument(text.toStdString()));
+}
+
+} // namespace
+
+WbfsTool::WbfsTool(QString applicationFolder, ShortPathFunction shortPath)
+    : applicationFolder_(std::move(applicationFolder)), shortPath_(std::move(shortPath))
+{
+}
+
+QString WbfsTool::program() const
+{
+    QString path = applicationFolder_;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + QString::fromUtf8(platform::kWbfsToolName);
+}
+
+QString WbfsTool::driveLetter(const QString& drive)
+{
+    return drive.left(1);
+}
+
+QString WbfsTool::newFilePath(const QString& path)
+{
+    QString result = path;
+    result.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return result;
+}
+
+QString WbfsTool::shortForm(const QString& path) const
+{
+    if (!shortPath_)
+        return path;
+    return QString::fromStdString(shortPath_(path.toStdString()));
+}
+
+QString WbfsTool::commandLine(const QString& drive, const QString& command, const QStringList& arguments) const
+{
+    QString line = part(program()) + QLatin1Char(' ') + part(driveLetter(drive)) + QLatin1Char(' ') + command;
+    for (const QString& argument : arguments)
+        line += QLatin1Char(' ') + part(argument);
+    return line;
+}
+
+QString WbfsTool::list(const QString& drive) const
+{
+    return commandLine(drive, QStringLiteral("list"), {});
+}
+
+QString WbfsTool::info(const QString& drive) const
+{
+    return commandLine(drive, QStringLiteral("info"), {});
+}
+
+QString WbfsTool::estimate(const QString& drive, const QString& imagePath, bool onlyGamePartition) const
+{
+    QStringList arguments{shortForm(imagePath)};
+    if (!onlyGamePartition)
+        arguments << QStringLiteral("all");
+    return commandLine(drive, QStringLiteral("estimate"), arguments);
+}
+
+QString WbfsTool::add(const QString& drive, const QString& imagePath) const
+{
+    return commandLine(drive, QStringLiteral("add"), {shortForm(imagePath)});
+}
+
+QString WbfsTool::addAll(const QString& drive, const QString& imagePath) const
+{
+    return commandLine(drive, QStringLiteral("addall"), {shortForm(imagePath)});
+}
+
+QString WbfsTool::remove(const QString& drive, const QString& gameId) const
+{
+    return commandLine(drive, QStringLiteral("remove"), {gameId});
+}
+
+QString WbfsTool::extract(const QString& drive, const QString& gameId, const QString& targetPath) const
+{
+    return commandLine(drive, QStringLiteral("extract"), {gameId, newFilePath(targetPath)});
+}
+
+QString WbfsTool::extractCiso(const QString& drive, const QString& gameId, const QString& targetPath) const
+{
+    return commandLine(drive, QStringLiteral("extractciso"), {gameId, newFilePath(targetPath)});
+}
+
+QString WbfsTool::init(const QString& drive) const
+{
+    return commandLine(drive, QStringLiteral("init"), {});
+}
+
+} // namespace kestrom

@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/Paths.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+namespace kestrom {
+
+// The command lines of the WBFS tool. Every line is the tool in the application folder, the drive
+// letter, the command and its arguments, each after one blank. Existing files are passed in their
+// blank-free short form, new files with their blanks replaced by "_", so a normal line needs no
+// quotes. Anything that would still be read as more than one argument (a blank, tab or double
+// quote, for example in the application folder) is quoted, so every part reaches the tool as
+// exactly the one argument meant; shell characters need nothing, as no shell is involved.
+class WbfsTool {
+public:
+    // Path of an existing file -> blank-free path to it, empty when it does not exist.
+    using ShortPathFunction = std::function<std::string(const std::string&)>;
+
+    explicit WbfsTool(QString applicationFolder, ShortPathFunction shortPath = &platform::shortPath);
+
+    // The tool's path: the application folder and the tool's file name.
+    QString program() const;
+
+    // drive is a drive text whose first character is the letter: SelectedDrive ("e: [WII]") or a
+    // chooser's "e:". An empty drive gives no letter, and the tool then reports its usage.
+    QString list(const QString& drive) const;
+    QString info(const QString& drive) const;
+    // " all" is appended when only the game partition is not to be counted.
+    QString estimate(const QString& drive, const QString& imagePath, bool onlyGamePartition) const;
+    QString add(const QString& drive, const QString& imagePath) const;
+    QString addAll(const QString& drive, const QString& imagePath) const;
+    QString remove(const QString& drive, const QString& gameId) const;
+    // targetPath is the file to be written; its blanks become "_" (see newFilePath).
+    QString extract(const QString& drive, const QString& gameId, const QString& targetPath) const;
+    QString extractCiso(const QString& drive, const QString& gameId, const QString& targetPath) const;
+    QString init(const QString& drive) const;
+
+    // The path the tool is given for a file it creates: every blank replaced by "_".
+    static QString newFilePath(const QString& path);
+
+    // The drive letter of a drive text: its first character, or empty text.
+    static QString driveLetter(const QString& drive);
+
+private:
+    QString commandLine(const QString& drive, const QString& command, const QStringList& arguments) const;
+    QString shortForm(const QString& path) const;
+
+    QString applicationFolder_;
+    ShortPathFunction shortPath_;
+};
+
+} // namespace kestrom
