@@ -272,7 +272,7 @@ void LngEd::StoreMessageEdits()
     const int g = Combo2->currentIndex();
     if (g < 0 || static_cast<std::size_t>(g) >= data_.MessageGroups.size()) return;
     MessageGroup& group = data_.MessageGroups[static_cast<std::size_t>(g)];
-    std::array<MessageBoxView, kMessageBoxes> boxes = boxViews_;
+    std::array<MessageBoxView, kMessageEditBoxes> boxes = boxViews_;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         boxes[i].text = txtMsg[i]->text();
         boxes[i].visible = !txtMsg[i]->isHidden();

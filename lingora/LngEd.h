@@ -45,7 +45,7 @@ public:
     QLabel* LblMenu = nullptr;
     QComboBox* Combo2 = nullptr;
     QLineEdit* TxtTit = nullptr;
-    std::array<QLineEdit*, kMessageBoxes> txtMsg{};
+    std::array<QLineEdit*, kMessageEditBoxes> txtMsg{};
     QFrame* Frame1 = nullptr;
     QLabel* lblTit = nullptr;
     QLabel* LblMsg = nullptr;
@@ -73,7 +73,7 @@ private:
     common::Prompts& prompts_;
     QString workingFolder_;
     int currentControl_ = 0;
-    std::array<MessageBoxView, kMessageBoxes> boxViews_{};
+    std::array<MessageBoxView, kMessageEditBoxes> boxViews_{};
 };
 
 } // namespace lingora

@@ -136,7 +136,7 @@ GroupView viewGroup(const MessageGroup& group)
         const QString part = common::CutAfter(line, QStringLiteral("#"));
         view.fixedVisible = !part.isEmpty();
         view.fixedPart = part.isEmpty() ? QString() : QString::fromLatin1(kProgramPartPrefix) + part;
-        if (line.isEmpty() || box >= kMessageBoxes || j >= group.Texts.size()) continue;
+        if (line.isEmpty() || box >= kMessageEditBoxes || j >= group.Texts.size()) continue;
         MessageBoxView& b = view.boxes[static_cast<std::size_t>(box)];
         b.textIndex = static_cast<int>(j);
         b.text = group.Texts[j];
@@ -148,7 +148,7 @@ GroupView viewGroup(const MessageGroup& group)
 }
 
 QString storeMessageEdits(MessageGroup& group, const QString& title,
-                          const std::array<MessageBoxView, kMessageBoxes>& boxes)
+                          const std::array<MessageBoxView, kMessageEditBoxes>& boxes)
 {
     if (!group.Texts.isEmpty()) group.Texts[0] = title;
     QString translated;

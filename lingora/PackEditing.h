@@ -42,7 +42,7 @@ QStringList controlsTxtLines(const EditorData& data);
 bool writeControlsTxt(const EditorData& data, const QString& path, QString* error);
 
 // What the message editor shows for one group.
-inline constexpr int kMessageBoxes = 3;
+inline constexpr int kMessageEditBoxes = 3;
 inline constexpr const char* kProgramPartPrefix = "Part is given by Programm: ";
 
 struct MessageBoxView {
@@ -58,7 +58,7 @@ struct GroupView {
     QString englishLines;       // LblMsg: every line without its "#" marks, each ended by "\n"
     QString fixedPart;          // LblFixed, decided by the group's last line
     bool fixedVisible = false;
-    std::array<MessageBoxView, kMessageBoxes> boxes;   // txtMsg 0 to 2
+    std::array<MessageBoxView, kMessageEditBoxes> boxes;   // txtMsg 0 to 2
     QString translatedLines;    // LblMsg2
 };
 
@@ -68,6 +68,6 @@ GroupView viewGroup(const MessageGroup& group);
 // they are visible; boxes that edit no text are passed over. Returns the new LblMsg2 text,
 // made from the visible boxes.
 QString storeMessageEdits(MessageGroup& group, const QString& title,
-                          const std::array<MessageBoxView, kMessageBoxes>& boxes);
+                          const std::array<MessageBoxView, kMessageEditBoxes>& boxes);
 
 } // namespace lingora
