@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrom {
@@ -100,6 +102,10 @@ Wbfs::Wbfs(const QString& applicationFolder, QWidget* parent)
     setWindowTitle(QStringLiteral("Kestrom"));
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
+    // The design's small dialog font: captions fit the designed control sizes.
+    QFont small = client_->font();
+    small.setPixelSize(11);
+    client_->setFont(small);
     setCentralWidget(client_);
     buildControls();
     buildMenus();
@@ -139,6 +145,9 @@ void Wbfs::buildControls()
         auto* b = place(new QPushButton(caption, client_), name, l, t, w, h);
         b->setEnabled(enabled);
         b->setAutoDefault(false);
+        QFont narrow = b->font();
+        narrow.setPixelSize(10);  // "Extract CISO" fits 63 pixels
+        b->setFont(narrow);
         registerControl(name, -1, b);
         return b;
     };
@@ -151,6 +160,9 @@ void Wbfs::buildControls()
                          int h, const QString& name) {
         auto* o = place(new QRadioButton(caption, parent), name, l, t, w, h);
         o->setProperty("index", index);
+        QFont narrow = o->font();
+        narrow.setPixelSize(10);
+        o->setFont(narrow);
         registerControl(name, index, o);
         return o;
     };
@@ -477,20 +489,19 @@ void Wbfs::resizeLayout()
     inLayout_ = true;
     if (shiftDown_ && shiftDown_())
         state.FreeWidth = true;
-    if (state.FreeWidth) {
-        setMinimumWidth(0);
-        setMaximumWidth(QWIDGETSIZE_MAX);
-    } else {
-        setFixedWidth(forcedWidth());  // also holds the width while the user drags the frame
-    }
-    if (height() < kMinimumHeight)
-        resize(width(), kMinimumHeight);
+    // The width snaps back to the forced one after every resize until Shift frees it.
+    const int newWidth = state.FreeWidth ? width() : forcedWidth();
+    const int newHeight = std::max(height(), kMinimumHeight);
+    if (newWidth != width() || newHeight != height())
+        resize(newWidth, newHeight);
     inLayout_ = false;
     placeControls();
 }
 
 void Wbfs::placeControls()
 {
+    if (!isVisible())
+        return;  // laid out when shown, at the size the window really has
     const int H = client_->height();
     int& S = state.SplitterY;
     if (S > H - kSplitterBottomGap)

@@ -1,0 +1,337 @@
+#include "kestrom/window/GameList.h"
+#include "kestrom/window/SplitterBar.h"
+#include "kestrom/window/Wbfs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using kestrom::Wbfs;
+
+class WbfsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appDir_;
+
+    // A shown window in an empty application folder.
+    std::unique_ptr<Wbfs> makeWindow(bool show = true)
+    {
+        auto w = std::make_unique<Wbfs>(appDir_.path());
+        w->setShiftQuery([] { return false; });
+        if (show) {
+            w->show();
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(w.get())); }();
+        }
+        return w;
+    }
+
+    static void dragSplitter(Wbfs& w, int dy)
+    {
+        QWidget* bar = w.LblSplit;
+        const QPointF inside(10, 4);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, bar->mapToGlobal(inside), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        const QPointF to(10, dy);
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+    }
+
+private slots:
+    void controlsHaveTheirDesignNamesCaptionsStatesAndPlaces()
+    {
+        auto w = makeWindow(false);
+        struct Row {
+            const char* name;
+            int index;
+            const char* caption;  // nullptr: not checked
+            bool enabled;
+            QRect geometry;
+        };
+        const Row rows[] = {
+            {"CmdNotPC", -1, "Not on PC", false, {88, 56, 97, 17}},
+            {"CmdEditTitels", -1, "Edit Titles", false, {368, 8, 63, 41}},
+            {"CmdNotStick", -1, "Not on USB", false, {88, 246, 97, 17}},
+            {"CmdExtrCiso", -1, "Extract CISO", false, {240, 8, 63, 41}},
+            {"CmdRename", -1, "Rename", false, {304, 8, 63, 41}},
+            {"OpSort", 2, "Game Name", false, {464, 248, 81, 17}},
+            {"CmdFill", -1, "Fill Up", false, {192, 246, 97, 17}},
+            {"OpSort", 1, "Size", false, {552, 248, 81, 17}},
+            {"OpSort", 0, "IsoName", false, {376, 248, 81, 17}},
+            {"Text1", -1, nullptr, true, {824, 8, 433, 433}},
+            {"CmdFormat", -1, "Format", true, {496, 8, 63, 41}},
+            {"CmdExtr", -1, "Extract ISO", false, {176, 8, 63, 41}},
+            {"CmdDel", -1, "Remove", false, {432, 8, 63, 41}},
+            {"CmdAdd", -1, "Add", false, {112, 8, 63, 41}},
+            {"LstHD", -1, nullptr, true, {8, 74, 625, 139}},
+            {"Drives", -1, nullptr, true, {8, 24, 97, 21}},
+            {"CmdSetIso", -1, "Scan ISO\u00b4s", true, {560, 8, 73, 41}},
+            {"LstNew", -1, nullptr, true, {8, 266, 625, 169}},
+            {"Frame1", -1, nullptr, true, {400, 50, 233, 33}},
+            {"OptHDSort", 0, "Game Name", false, {56, 8, 81, 13}},
+            {"OptHDSort", 1, "Size", false, {152, 8, 81, 17}},
+            {"LblSplit", -1, nullptr, true, {8, 234, 649, 9}},
+            {"LblNewNum", -1, "", true, {8, 442, 105, 14}},
+            {"Label4", -1, "Sorted by", false, {296, 248, 73, 17}},
+            {"LblTot", -1, "", true, {576, 442, 65, 14}},
+            {"LblDone", -1, "", true, {128, 442, 441, 14}},
+            {"Label3", -1, "USB Drive / Stick", true, {8, 8, 97, 17}},
+            {"Label2", -1, "ISO\u00b4s", true, {8, 250, 57, 17}},
+            {"Label1", -1, "USB Drive", true, {8, 58, 65, 17}},
+            {"LblStat", -1, "", true, {8, 213, 625, 17}},
+            {"FrmCover", -1, nullptr, true, {640, 8, 169, 241}},
+            {"ImgCovers", -1, nullptr, true, {4, 11, 160, 225}},
+        };
+        for (const Row& r : rows) {
+            const QString name = QString::fromUtf8(r.name);
+            auto* widget = qobject_cast<QWidget*>(w->findControl(name, r.index));
+            QVERIFY2(widget != nullptr, r.name);
+            QCOMPARE(widget->objectName(), name);
+            QCOMPARE(widget->geometry(), r.geometry);
+            QVERIFY2(Wbfs::controlEnabled(widget) == r.enabled, r.name);
+            if (r.caption != nullptr) {
+                const QString caption = QString::fromUtf8(r.caption);
+                if (auto* b = qobject_cast<QAbstractButton*>(widget))
+                    QCOMPARE(b->text(), caption);
+                else
+                    QCOMPARE(qobject_cast<QLabel*>(widget)->text(), caption);
+            }
+        }
+        QCOMPARE(w->findChild<QObject*>(QStringLiteral("OpSort")) != nullptr, true);
+        QVERIFY(w->OptHDSort[0]->isChecked());
+        QVERIFY(!w->OpSort[0]->isChecked() && !w->OpSort[1]->isChecked() && !w->OpSort[2]->isChecked());
+        QVERIFY(w->Text1->isReadOnly());
+        QVERIFY(w->FrmCover->isHidden());
+        QVERIFY(w->DriveTest->isHidden());
+        QCOMPARE(w->LstHD->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(w->LstNew->font(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        QVERIFY(w->LstHD->acceptDrops());
+        QVERIFY(w->Timer1->isActive());
+        QCOMPARE(w->Timer1->interval(), 1000);
+        QVERIFY(!w->TmrCover->isActive());
+        QCOMPARE(w->TmrCover->interval(), 100);
+        QVERIFY(!w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    void menusHaveTheirEntriesTicksAndLayoutCaptions()
+    {
+        auto w = makeWindow(false);
+        struct Row {
+            const char* name;
+            const char* caption;
+            int tick;  // -1 not checkable, 0 unticked, 1 ticked
+        };
+        const Row rows[] = {
+            {"MnuCovers", "Covers", -1}, {"MnuAllIsos", "All ISO'S", -1},
+            {"MnuNormCover", "Cover", 1}, {"Mnu3dCover", "3D Cover", 0}, {"MnuDVDCov", "Disc art", 0},
+            {"MnuSelCovDirs", "Select Dir\u00b4s", -1}, {"MnuOverwrite", "Overwrite", 0},
+            {"MnuHoldNoCov", "Hold \"No Picture\" Covers", 0}, {"MnuShowCovers", "Show Covers", 0},
+            {"MnuFixedPos", "Fixed Position", 0}, {"MnuCAllUSB", "All USB", -1},
+            {"MnuHideFnames", "Hide Filenames", 0}, {"MnuChkNew", "Only new Games", 0},
+            {"MnuAddOG", "Only Gamepartition", 1}, {"MnuInclSub", "Incl. Subdirs", 1},
+            {"MnuUseTitlestxt", "Use Titles.txt", 0}, {"MnuRARen", "Enabled", 1},
+            {"MnuAskRAR", "Ask for Password", 1}, {"MnuStoreRAR", "Store Password", 1},
+            {"MnuSetIsodir", "Set Isodir", -1}, {"MnuRenameIso", "Rename Sel. ISO/RAR  to ID", -1},
+            {"MnuBurn", "Burn ISO with ...", -1}, {"MnuChangeBurnApp", "Change Burning App", -1},
+            {"MnuUSBtoUSB", "USB to USB", -1}, {"MnuLanguage", "Language", -1}, {"MnuLngDef", "English", -1},
+        };
+        for (const Row& r : rows) {
+            auto* a = qobject_cast<QAction*>(w->findControl(QString::fromUtf8(r.name)));
+            QVERIFY2(a != nullptr, r.name);
+            QCOMPARE(a->text(), QString::fromUtf8(r.caption));
+            QCOMPARE(a->isCheckable(), r.tick >= 0);
+            if (r.tick >= 0)
+                QCOMPARE(a->isChecked(), r.tick == 1);
+        }
+        QVERIFY(!w->MnuChangeBurnApp->isVisible());
+        QCOMPARE(w->MnuLang.size(), std::size_t{1});
+        QVERIFY(!w->MnuLang[0]->isVisible());
+
+        // Language entries go between the template and "English".
+        w->addLanguageEntry(QStringLiteral("Deutsch"));
+        w->addLanguageEntry(QStringLiteral("Francais"));
+        const QList<QAction*> items = w->MnuLanguage->actions();
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items[1]->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(items[2]->text(), QStringLiteral("Francais"));
+        QCOMPARE(items[3], w->MnuLngDef);
+        QCOMPARE(w->findControl(QStringLiteral("MnuLang"), 2), w->MnuLang[2]);
+    }
+
+    void captionsAreSetByNameAndElement()
+    {
+        auto w = makeWindow(false);
+        w->addLanguageEntry(QStringLiteral("Deutsch"));
+        QVERIFY(w->setCaption(QStringLiteral("CmdAdd"), -1, QStringLiteral("Hinzu")));
+        QCOMPARE(w->CmdAdd->text(), QStringLiteral("Hinzu"));
+        QVERIFY(w->setCaption(QStringLiteral("OpSort"), 2, QStringLiteral("Spielname")));
+        QCOMPARE(w->OpSort[2]->text(), QStringLiteral("Spielname"));
+        QCOMPARE(w->OpSort[1]->text(), QStringLiteral("Size"));
+        QVERIFY(w->setCaption(QStringLiteral("Label4"), -1, QStringLiteral("Sortiert")));
+        QVERIFY(w->setCaption(QStringLiteral("MnuCovers"), -1, QStringLiteral("Bilder")));
+        QCOMPARE(w->MnuCovers->title(), QStringLiteral("Bilder"));
+        QVERIFY(w->setCaption(QStringLiteral("MnuLang"), 1, QStringLiteral("Deutsch!")));
+        QVERIFY(w->setCaption(QStringLiteral("FrmCover"), -1, QStringLiteral("Cover")));
+
+        // No such control, no such element, a plain control addressed as an element and
+        // controls without a caption.
+        QVERIFY(!w->setCaption(QStringLiteral("CmdNothing"), -1, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("OpSort"), 3, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("OpSort"), -1, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("CmdAdd"), 0, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("LstHD"), -1, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("Timer1"), -1, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("Text1"), -1, QStringLiteral("x")));
+        QVERIFY(!w->setCaption(QStringLiteral("wbfs"), -1, QStringLiteral("x")));
+    }
+
+    void resizeKeepsTheMinimumHeightAndTheForcedWidth()
+    {
+        auto w = makeWindow();
+        QCOMPARE(w->width(), 653);
+        w->resize(700, 300);
+        QTRY_COMPARE(w->height(), 458);
+        QCOMPARE(w->width(), 653);
+
+        // Room for the fixed cover frame when both cover entries are ticked.
+        w->MnuShowCovers->setChecked(true);
+        w->MnuFixedPos->setChecked(true);
+        w->resizeLayout();
+        QTRY_COMPARE(w->width(), 820);
+        w->MnuFixedPos->setChecked(false);
+        w->resizeLayout();
+        QTRY_COMPARE(w->width(), 653);
+
+        // Shift during a resize frees the width for the rest of the run.
+        bool shift = true;
+        w->setShiftQuery([&shift] { return shift; });
+        w->resize(1300, 600);
+        QTRY_COMPARE(w->width(), 1300);
+        QVERIFY(w->state.FreeWidth);
+        shift = false;
+        w->resize(1000, 500);
+        QTRY_COMPARE(w->width(), 1000);
+        QTRY_COMPARE(w->height(), 500);
+    }
+
+    void layoutFollowsTheSplitterWithinItsLimits()
+    {
+        auto w = makeWindow();
+        w->resize(653, 600);
+        QTRY_COMPARE(w->height(), 600);
+        const int H = w->centralWidget()->height();
+        w->state.SplitterY = 234;
+        w->resizeLayout();
+        QCOMPARE(w->LblSplit->y(), 234);
+        QCOMPARE(w->LstHD->geometry(), QRect(8, 74, 625, 234 - 95));
+        QCOMPARE(w->LstNew->geometry(), QRect(8, 234 + 32, 625, H - 234 - 50));
+        QCOMPARE(w->LblDone->y(), H - 20);
+
+        dragSplitter(*w, 40);  // the pointer 40 pixels below the bar's top
+        QCOMPARE(w->state.SplitterY, 274);
+        QCOMPARE(w->LblSplit->y(), 274);
+        QCOMPARE(w->OpSort[1]->pos(), QPoint(552, 274 + 15));
+        QCOMPARE(w->CmdFill->pos(), QPoint(192, 274 + 12));
+        QCOMPARE(w->LblStat->y(), 274 - 21);
+
+        dragSplitter(*w, -1000);
+        QCOMPARE(w->state.SplitterY, 150);
+        dragSplitter(*w, 1000);
+        QCOMPARE(w->state.SplitterY, H - 90);
+
+        // A window too small for both limits: the upper one wins.
+        w->resize(653, 458);
+        QTRY_COMPARE(w->height(), 458);
+        w->state.SplitterY = 1000;
+        w->resizeLayout();
+        const int small = w->centralWidget()->height();
+        QCOMPARE(w->state.SplitterY, std::max(150, small - 90));
+    }
+
+    void busyStateSavesOnceAndRestores()
+    {
+        auto w = makeWindow();
+        w->CmdExtr->setEnabled(true);   // a state that differs from the design
+        w->MnuSetIsodir->setEnabled(false);
+        w->LblDone->setText(QStringLiteral("Adding 1/2"));
+
+        w->EnDisable(false, w->CmdAdd, false);
+        QVERIFY(w->state.ControlsDisabled);
+        QVERIFY(w->CmdAdd->isEnabled() == false);  // its own state untouched: disabled by design
+        for (const Wbfs::Control& c : w->controls()) {
+            if (c.name == QLatin1String("LblDone") || c.name == QLatin1String("CmdAdd"))
+                continue;
+            QVERIFY2(!Wbfs::controlEnabled(c.object), qPrintable(c.name));
+        }
+        QVERIFY(Wbfs::controlEnabled(w->LblDone));
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->MnuSettings->menuAction()->isEnabled());
+
+        // A second entering call while busy changes nothing.
+        const auto saved = w->state.SavedControlStates;
+        w->CmdAdd->setEnabled(true);
+        w->EnDisable(false, w->CmdAdd, false);
+        QCOMPARE(w->state.SavedControlStates.size(), saved.size());
+
+        w->EnDisable(false, w->CmdAdd, true);
+        QVERIFY(!w->state.ControlsDisabled);
+        QVERIFY(w->CmdExtr->isEnabled());
+        QVERIFY(!w->MnuSetIsodir->isEnabled());
+        QVERIFY(w->CmdFormat->isEnabled());
+        QVERIFY(!w->CmdDel->isEnabled());
+        QVERIFY(!w->OpSort[0]->isEnabled());
+        QVERIFY(w->MnuSettings->menuAction()->isEnabled());
+        QVERIFY(w->Timer1->isActive());
+        QVERIFY(!w->TmrCover->isActive());
+        QVERIFY(w->OptHDSort[0]->isEnabled());  // both enabled after a run, whatever they were
+        QVERIFY(w->OptHDSort[1]->isEnabled());
+        QCOMPARE(w->LblDone->text(), QStringLiteral("Adding 1/2"));
+    }
+
+    void listRowQueries()
+    {
+        auto w = makeWindow();
+        QListWidget* list = w->LstHD;
+        for (int i = 0; i < 40; ++i)
+            list->addItem(QStringLiteral("GAME%1").arg(i));
+        const int rowHeight = list->visualItemRect(list->item(0)).height();
+        QVERIFY(rowHeight > 0);
+        const int rows = Wbfs::LB_ScreenRows(list);
+        QCOMPARE(rows, (list->height() - 4 + rowHeight - 1) / rowHeight);
+
+        list->setCurrentRow(2);
+        list->scrollToTop();
+        const double span = static_cast<double>(list->height()) / rows;
+        QCOMPARE(w->SelectedRowBottom(list), list->y() + static_cast<int>(std::lround(span * 3)));
+
+        Wbfs::LockControl(list, true);
+        QVERIFY(!list->updatesEnabled());
+        Wbfs::LockControl(list, false);
+        QVERIFY(list->updatesEnabled());
+    }
+
+    void noPromptsInstalledAnswersCancel()
+    {
+        auto w = makeWindow(false);
+        QCOMPARE(w->prompts().message(QStringLiteral("x"), QStringLiteral("t"), common::MsgButtons::YesNo,
+                                      common::MsgIcon::Question, common::MsgAnswer::Yes),
+                 common::MsgAnswer::No);
+        QVERIFY(w->prompts().input(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("i"), false).isEmpty());
+    }
+};
+
+QTEST_MAIN(WbfsTest)
+#include "wbfs_qtest.moc"
