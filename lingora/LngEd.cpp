@@ -41,6 +41,14 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
+// Boxes that come and go per message group keep their place, so the window does not jump.
+void keepPlaceWhenHidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 } // namespace
 
 LngEd::LngEd(EditorData data, common::Prompts& prompts, QString workingFolder, QWidget* parent)
@@ -123,12 +131,14 @@ void LngEd::buildWindow()
     controls->addWidget(heading(QStringLiteral("Titel"), central));
     TxtTit = named(new QLineEdit(central), "TxtTit");
     TxtTit->installEventFilter(this);
+    keepPlaceWhenHidden(TxtTit);
     controls->addWidget(TxtTit);
     controls->addWidget(heading(QStringLiteral("Message"), central));
     for (std::size_t i = 0; i < txtMsg.size(); ++i) {
         txtMsg[i] = named(new QLineEdit(central), "txtMsg");
         txtMsg[i]->setProperty("index", static_cast<int>(i));
         txtMsg[i]->installEventFilter(this);
+        keepPlaceWhenHidden(txtMsg[i]);
         controls->addWidget(txtMsg[i]);
     }
     controls->addStretch();
