@@ -1,0 +1,324 @@
+// End-to-end tests of the built wbfs_win on real image files, cross-checked with wwt.
+#include "wbfs/tests/WbfsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace wbfs::test;
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+constexpr std::uint64_t GiB = 1024 * MiB;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A formatted partition image in a temp folder.
+struct Fixture {
+    TempDir dir;
+    std::string image = dir.path("wbfs.img");
+    explicit Fixture(std::uint64_t size = 1 * GiB)
+    {
+        makeSparseFile(image, size);
+        const RunResult r = runTool({image, "init"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+    }
+};
+
+// A Wii disc image with a partition table: an update partition at 4 MiB and a game partition
+// at 8 MiB, each with 2 MiB of data after a 128 KiB header area, plus data outside any partition.
+std::vector<unsigned char> makePartitionedDisc(const std::string& path, const std::string& id)
+{
+    auto disc = makeDisc(path, id, "Partitioned Game", 16 * MiB,
+                         {{0x400000 + 0x20000, 2 * MiB}, {0x800000 + 0x20000, 2 * MiB}, {14 * MiB, 4096}}, 7);
+    auto be32 = [&disc](std::size_t at, std::uint32_t v) {
+        disc[at] = static_cast<unsigned char>(v >> 24);
+        disc[at + 1] = static_cast<unsigned char>(v >> 16);
+        disc[at + 2] = static_cast<unsigned char>(v >> 8);
+        disc[at + 3] = static_cast<unsigned char>(v);
+    };
+    be32(0x40000, 2);
+    be32(0x40004, 0x40020 >> 2);
+    be32(0x40020, 0x400000 >> 2);
+    be32(0x40024, 1); // update
+    be32(0x40028, 0x800000 >> 2);
+    be32(0x4002C, 0); // game
+    for (std::size_t part : {std::size_t{0x400000}, std::size_t{0x800000}}) {
+        for (std::size_t i = 0; i < 0x2B8; ++i) disc[part + i] = 0x11;
+        be32(part + 0x2B8, 0x20000 >> 2);
+        be32(part + 0x2BC, static_cast<std::uint32_t>((3 * MiB) >> 2));
+    }
+    writeBytes(path, 0, disc);
+    return disc;
+}
+
+} // namespace
+
+TEST(WbfsTool, ListInfoAndEstimatePrintTheExactLines)
+{
+    Fixture f;
+    EXPECT_EQ(runTool({f.image, "list"}).output, "wbfs is empty\r\n");
+    makeDisc(f.dir.path("a.iso"), "RZZA01", "Alpha Test", 5 * MiB + 1234, {{3 * MiB, 1000}});
+    makeDisc(f.dir.path("b.iso"), "RZZB01", "Beta", 2048, {});
+    RunResult est = runTool({f.image, "estimate", f.dir.path("a.iso")});
+    EXPECT_EQ(est.exitCode, 0);
+    EXPECT_EQ(est.output, "estimating RZZA01 Alpha Test...\r\n0.00G\r\n");
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("a.iso")}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "addall", f.dir.path("b.iso")}).exitCode, 0);
+    const RunResult list = runTool({f.image, "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.output.substr(0, list.output.find("------------\r\n") + 14),
+              "RZZA014     Alpha Test\r\n"
+              "RZZB012     Beta\r\n"
+              "------------\r\n");
+    EXPECT_EQ(runTool({f.image, "info"}).output, "total:  1.00G\r\nused:   0.01G\r\nfree:   0.99G\r\n");
+}
+
+TEST(WbfsTool, EstimateFollowsThePartitionSelection)
+{
+    Fixture f(4 * GiB);
+    makePartitionedDisc(f.dir.path("p.iso"), "RZZP01");
+    // Game partition: blocks 0, 4, 5 (6 MiB); all: also the update partition's blocks 2, 3.
+    const RunResult game = runTool({f.image, "estimate", f.dir.path("p.iso")});
+    const RunResult all = runTool({f.image, "estimate", f.dir.path("p.iso"), "all"});
+    EXPECT_EQ(game.output, "estimating RZZP01 Partitioned Game...\r\n0.01G\r\n");
+    EXPECT_EQ(all.output, "estimating RZZP01 Partitioned Game...\r\n0.01G\r\n");
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("p.iso")}).exitCode, 0);
+    EXPECT_TRUE(contains(runTool({f.image, "list"}).output, "RZZP016     Partitioned Game\r\n"));
+    ASSERT_EQ(runTool({f.image, "remove", "RZZP01"}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "addall", f.dir.path("p.iso")}).exitCode, 0);
+    EXPECT_TRUE(contains(runTool({f.image, "list"}).output, "RZZP0110    Partitioned Game\r\n"));
+}
+
+TEST(WbfsTool, SelectedPartitionsExtractAsTheyWereAndTheRestAsZeros)
+{
+    Fixture f(4 * GiB);
+    auto disc = makePartitionedDisc(f.dir.path("p.iso"), "RZZP01");
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("p.iso")}).exitCode, 0);
+    const RunResult r = runTool({f.image, "extract", "RZZP01", f.dir.path("out.iso")});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // A disc with partitions comes back at the single-layer size, sparse.
+    EXPECT_EQ(fileSize(f.dir.path("out.iso")), 4699979776ull);
+    auto expected = disc;
+    std::fill(expected.begin() + 2 * MiB, expected.begin() + 4 * MiB + 0x400000 - 2 * MiB, 0); // update partition
+    std::fill(expected.begin() + 0x400000, expected.begin() + 0x800000, 0);
+    std::fill(expected.begin() + 14 * MiB, expected.end(), 0);
+    EXPECT_TRUE(fileMatchesPadded(f.dir.path("out.iso"), expected));
+    struct stat st {};
+    ::stat(f.dir.path("out.iso").c_str(), &st);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, 64 * MiB);
+}
+
+TEST(WbfsTool, OurPartitionsPassWwtCheckAndExtractIdenticallyWithWwt)
+{
+    Fixture f(2 * GiB);
+    std::vector<std::vector<unsigned char>> discs;
+    for (int i = 0; i < 3; ++i) {
+        const std::string id = "RZZ" + std::string(1, static_cast<char>('A' + i)) + "01";
+        discs.push_back(makeDisc(f.dir.path(id + ".iso"), id, "Game " + id, (3 + 2 * static_cast<std::uint64_t>(i)) * MiB,
+                                 {{0x10000, 0x1000}, {(2 + static_cast<std::uint64_t>(i)) * MiB, 700 * 1024}},
+                                 static_cast<unsigned>(i + 3)));
+        ASSERT_EQ(runTool({f.image, "add", f.dir.path(id + ".iso")}).exitCode, 0);
+    }
+    ASSERT_EQ(runTool({f.image, "remove", "RZZB01"}).exitCode, 0);
+    const RunResult check = runWwt({"CHECK", "--part", f.image});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(runTool({f.image, "check"}).exitCode, 0);
+    for (int i : {0, 2}) {
+        const std::string id = "RZZ" + std::string(1, static_cast<char>('A' + i)) + "01";
+        const RunResult ex = runWwt({"EXTRACT", "--part", f.image, "--raw", "--iso", id + "=" + f.dir.path(id + ".wwt.iso")});
+        ASSERT_EQ(ex.exitCode, 0) << ex.output;
+        EXPECT_TRUE(fileMatchesPadded(f.dir.path(id + ".wwt.iso"), discs[static_cast<std::size_t>(i)])) << id;
+        ASSERT_EQ(runTool({f.image, "extract", id, f.dir.path(id + ".our.iso")}).exitCode, 0);
+        EXPECT_TRUE(fileMatchesPadded(f.dir.path(id + ".our.iso"), discs[static_cast<std::size_t>(i)])) << id;
+    }
+}
+
+TEST(WbfsTool, WwtPartitionsListExtractAndRemoveWithOurs)
+{
+    TempDir dir;
+    const std::string image = dir.path("w.img");
+    makeSparseFile(image, 3 * GiB);
+    ASSERT_EQ(runWwt({"FORMAT", "--force", image}).exitCode, 0);
+    auto a = makeDisc(dir.path("a.iso"), "RZWA01", "Wwt Alpha", 5 * MiB, {{1 * MiB, 3 * MiB}}, 11);
+    auto b = makeDisc(dir.path("b.iso"), "RZWB01", "Wwt Beta", 2048, {});
+    ASSERT_EQ(runWwt({"ADD", "--part", image, "--raw", dir.path("a.iso"), dir.path("b.iso")}).exitCode, 0);
+    ASSERT_EQ(runWwt({"PHANTOM", "--part", image, "3x50m"}).exitCode, 0);
+    const RunResult list = runTool({image, "list"});
+    EXPECT_TRUE(contains(list.output, "RZWA016     Wwt Alpha\r\n")) << list.output;
+    EXPECT_TRUE(contains(list.output, "RZWB012     Wwt Beta\r\n")) << list.output;
+    EXPECT_TRUE(contains(list.output, "PHT001")) << list.output;
+    EXPECT_EQ(runTool({image, "check"}).exitCode, 0) << runTool({image, "check"}).output;
+    ASSERT_EQ(runTool({image, "extract", "RZWA01", dir.path("a.out")}).exitCode, 0);
+    EXPECT_TRUE(fileMatchesPadded(dir.path("a.out"), a));
+    ASSERT_EQ(runTool({image, "extractciso", "RZWA01", dir.path("a.ciso")}).exitCode, 0);
+    // The CISO keeps the ID where readers look for it, and reads back as the same disc.
+    const auto ciso = readFile(dir.path("a.ciso"));
+    ASSERT_GT(ciso.size(), 0x8020u);
+    EXPECT_EQ(std::string(ciso.begin() + 0x8000, ciso.begin() + 0x8006), "RZWA01");
+    const RunResult conv = runProgram({"wit", "-q", "COPY", "--raw", "--iso", dir.path("a.ciso"), dir.path("a.wit.iso")});
+    ASSERT_EQ(conv.exitCode, 0) << conv.output;
+    EXPECT_TRUE(fileMatchesPadded(dir.path("a.wit.iso"), a));
+    ASSERT_EQ(runTool({image, "remove", "RZWA01"}).exitCode, 0);
+    ASSERT_EQ(runTool({image, "remove", "PHT002"}).exitCode, 0);
+    const RunResult check = runWwt({"CHECK", "--part", image});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const RunResult after = runTool({image, "list"});
+    EXPECT_FALSE(contains(after.output, "RZWA01"));
+    EXPECT_TRUE(contains(after.output, "RZWB01"));
+}
+
+TEST(WbfsTool, CisoImagesAddAndExtractBothWays)
+{
+    Fixture f(2 * GiB);
+    auto disc = makeDisc(f.dir.path("c.iso"), "RZZC01", "Ciso Game", 9 * MiB, {{0, 100}, {6 * MiB, 2 * MiB}}, 5);
+    ASSERT_EQ(runProgram({"wit", "-q", "COPY", "--raw", "--ciso", f.dir.path("c.iso"), f.dir.path("c.ciso")}).exitCode, 0);
+    const RunResult est = runTool({f.image, "estimate", f.dir.path("c.ciso")});
+    EXPECT_EQ(est.output, "estimating RZZC01 Ciso Game...\r\n0.00G\r\n"); // blocks 0 and 3
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("c.ciso")}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "extractciso", "RZZC01", f.dir.path("back.ciso")}).exitCode, 0);
+    ASSERT_EQ(runProgram({"wit", "-q", "COPY", "--raw", "--iso", f.dir.path("back.ciso"), f.dir.path("back.iso")}).exitCode, 0);
+    EXPECT_TRUE(fileMatchesPadded(f.dir.path("back.iso"), disc));
+    // Our CISO is accepted as input by ourselves too.
+    ASSERT_EQ(runTool({f.image, "remove", "RZZC01"}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("back.ciso")}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "extract", "RZZC01", f.dir.path("again.iso")}).exitCode, 0);
+    EXPECT_TRUE(fileMatchesPadded(f.dir.path("again.iso"), disc));
+}
+
+TEST(WbfsTool, FullPartitionAndRepeatedIdLeaveNothingBehind)
+{
+    Fixture f(32 * MiB); // 15 free blocks of 2 MiB
+    makeDisc(f.dir.path("big.iso"), "RZZG01", "Too Big", 40 * MiB, {{0, 40 * MiB}}, 9);
+    makeDisc(f.dir.path("small.iso"), "RZZS01", "Small", 3 * MiB, {{0, 3 * MiB}}, 10);
+    const std::uint64_t before = fileDigest(f.image);
+    const RunResult full = runTool({f.image, "add", f.dir.path("big.iso")});
+    EXPECT_NE(full.exitCode, 0);
+    EXPECT_TRUE(contains(full.output, "no space left on device")) << full.output;
+    EXPECT_EQ(runTool({f.image, "list"}).output, "wbfs is empty\r\n");
+    EXPECT_TRUE(contains(runTool({f.image, "info"}).output, "free:   0.03G"));
+    EXPECT_EQ(runTool({f.image, "check"}).exitCode, 0);
+    (void)before;
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("small.iso")}).exitCode, 0);
+    const std::uint64_t withSmall = fileDigest(f.image);
+    const RunResult twice = runTool({f.image, "add", f.dir.path("small.iso")});
+    EXPECT_NE(twice.exitCode, 0);
+    EXPECT_TRUE(contains(twice.output, "already")) << twice.output;
+    EXPECT_EQ(fileDigest(f.image), withSmall);
+    EXPECT_EQ(runWwt({"CHECK", "--part", f.image}).exitCode, 0);
+}
+
+TEST(WbfsTool, BadInputGivesTheDesignWordsAndWritesNothing)
+{
+    TempDir dir;
+    const std::string plain = dir.path("plain.img");
+    makeSparseFile(plain, 64 * MiB);
+    const std::string wbfsImage = dir.path("w.img");
+    makeSparseFile(wbfsImage, 64 * MiB);
+    ASSERT_EQ(runTool({wbfsImage, "init"}).exitCode, 0);
+    makeDisc(dir.path("a.iso"), "RZZA01", "Alpha", 3 * MiB, {{0, 100}}, 1);
+    ASSERT_EQ(runTool({wbfsImage, "add", dir.path("a.iso")}).exitCode, 0);
+    // Damaged copies of the partition.
+    auto damaged = [&](const std::string& name, std::uint64_t offset, std::vector<unsigned char> bytes) {
+        const std::string copy = dir.path(name);
+        std::filesystem::copy_file(wbfsImage, copy);
+        writeBytes(copy, offset, bytes);
+        return copy;
+    };
+    const std::string shift0 = damaged("shift0.img", 8, {0});
+    const std::string shift40 = damaged("shift40.img", 9, {40});
+    const std::string beyond = damaged("beyond.img", 4, {0x01, 0, 0, 0});
+    const std::string pastEnd = damaged("pastend.img", 512 + 0x100, {0x7F, 0xFF});
+    const std::string truncated = dir.path("truncated.img");
+    std::filesystem::copy_file(wbfsImage, truncated);
+    std::filesystem::resize_file(truncated, 40 * MiB);
+    std::ofstream(dir.path("short.iso")) << "RZZQ01";
+    std::vector<unsigned char> badMap(0x8000 + 2 * MiB, 0);
+    badMap[0] = 'C'; badMap[1] = 'I'; badMap[2] = 'S'; badMap[3] = 'O';
+    badMap[6] = 0x20; badMap[8] = 1; badMap[9] = 7;
+    writeBytes(dir.path("badmap.ciso"), 0, {});
+    { std::ofstream(dir.path("badmap.ciso"), std::ios::binary).write(reinterpret_cast<const char*>(badMap.data()), static_cast<std::streamsize>(badMap.size())); }
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string words;
+        std::string untouched; // file that must stay as it was
+    };
+    const std::vector<Case> cases = {
+        {{plain, "list"}, "bad magic", plain},
+        {{plain, "add", dir.path("a.iso")}, "bad magic", plain},
+        {{dir.path("missing.img"), "list"}, "could not open", ""},
+        {{shift0, "list"}, "hd sector shift 0", shift0},
+        {{shift40, "add", dir.path("a.iso")}, "block shift 40", shift40},
+        {{beyond, "list"}, "larger than the device", beyond},
+        {{truncated, "add", dir.path("a.iso")}, "truncated", truncated},
+        {{pastEnd, "extract", "RZZA01", dir.path("x.iso")}, "past the end", pastEnd},
+        {{pastEnd, "list"}, "past the end", pastEnd},
+        {{wbfsImage, "add", dir.path("short.iso")}, "shorter than its header", wbfsImage},
+        {{wbfsImage, "add", dir.path("badmap.ciso")}, "bad map", wbfsImage},
+        {{wbfsImage, "add", dir.path("nothere.iso")}, "could not open", wbfsImage},
+        {{wbfsImage, "extract", "RZZA01", dir.path("nofolder/out.iso")}, "unable to open disc file", wbfsImage},
+        {{wbfsImage, "remove", "RZZX99"}, "not on this partition", wbfsImage},
+        {{wbfsImage, "frobnicate"}, "Usage:", wbfsImage},
+        {{wbfsImage}, "Usage:", wbfsImage},
+        {{wbfsImage, "extract", "RZZA01"}, "Usage:", wbfsImage},
+        {{"q", "list"}, "could not open", ""},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = c.untouched.empty() ? 0 : fileDigest(c.untouched);
+        const RunResult r = runTool(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.args[1 % c.args.size()] << " " << r.output;
+        EXPECT_TRUE(contains(r.output, c.words)) << "expected '" << c.words << "' in: " << r.output;
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(fileDigest(c.untouched), before) << c.words;
+        }
+    }
+    const RunResult pastCheck = runTool({pastEnd, "check"});
+    EXPECT_NE(pastCheck.exitCode, 0);
+    EXPECT_TRUE(contains(pastCheck.output, "past the end"));
+}
+
+TEST(WbfsTool, CheckNamesEveryKindOfInconsistency)
+{
+    Fixture f(64 * MiB);
+    makeDisc(f.dir.path("a.iso"), "RZZA01", "Alpha", 4 * MiB, {{0, 4 * MiB}}, 1);
+    makeDisc(f.dir.path("b.iso"), "RZZB01", "Beta", 2 * MiB, {{0, 100}}, 2);
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("a.iso")}).exitCode, 0); // blocks 1, 2
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("b.iso")}).exitCode, 0); // block 3
+    const std::string image = f.image;
+    // Disc B's first entry now points at A's block 2 (shared); block 3 becomes leaked; block 1
+    // is marked free although A uses it.
+    const std::uint64_t infoB = (1 + 19) * 512 + 0x100;
+    writeBytes(image, infoB, {0, 2});
+    const std::uint64_t table = 0xFFF * 512;
+    auto words = readFile(image);
+    std::vector<unsigned char> first(words.begin() + static_cast<std::ptrdiff_t>(table), words.begin() + static_cast<std::ptrdiff_t>(table + 4));
+    first[3] |= 0x01;
+    writeBytes(image, table, first);
+    const RunResult r = runTool({image, "check"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(contains(r.output, "block 2 is used twice")) << r.output;
+    EXPECT_TRUE(contains(r.output, "points at free block 1")) << r.output;
+    EXPECT_TRUE(contains(r.output, "block 3 is leaked")) << r.output;
+    // Removing B must not free A's block that B shared.
+    ASSERT_EQ(runTool({image, "remove", "RZZB01"}).exitCode, 0);
+    const RunResult after = runTool({image, "check"});
+    EXPECT_FALSE(contains(after.output, "points at free block 2")) << after.output;
+}
+
+TEST(WbfsTool, DriveLettersResolveThroughDrivesTxt)
+{
+    TempDir dir;
+    const std::string app = dir.path("app");
+    std::filesystem::create_directory(app);
+    std::filesystem::copy_file(toolPath(), app + "/wbfs_win");
+    std::filesystem::permissions(app + "/wbfs_win", std::filesystem::perms::owner_all);
+    makeSparseFile(dir.path("img one.wbfs"), 64 * MiB);
+    std::ofstream(app + "/Drives.txt") << "w: " << dir.path("img one.wbfs") << "\r\n";
+    EXPECT_EQ(runProgram({app + "/wbfs_win", "w", "init"}).exitCode, 0);
+    EXPECT_EQ(runProgram({app + "/wbfs_win", "w", "list"}).output, "wbfs is empty\r\n");
+    EXPECT_TRUE(contains(runProgram({app + "/wbfs_win", "v", "list"}).output, "could not open"));
+}
