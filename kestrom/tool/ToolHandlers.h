@@ -1,0 +1,22 @@
+#pragma once
+#include "kestrom/tool/WbfsTool.h"
+
+#include <QString>
+
+namespace kestrom {
+
+class Wbfs;
+
+// The window's console runner DOS1 and its output monitor, wired to LblDone and Text1.
+// Call once when the window is built.
+void connectToolHandlers(Wbfs& window);
+
+// The command lines of the WBFS tool in the window's application folder.
+WbfsTool wbfsTool(const Wbfs& window);
+
+// Runs one console command through DOS1 with the given OutputMode (kOutputIdle etc.) and sets
+// OutputMode back to 0 afterwards; returns the whole output (empty when the program could not
+// be started). Pending window events are dispatched while it runs.
+QString runConsoleCommand(Wbfs& window, const QString& commandLine, int outputMode);
+
+} // namespace kestrom
