@@ -1,0 +1,115 @@
+// Random damage to heads, disc infos, ISO and CISO headers: the engine must refuse or cope,
+// never crash, hang or write outside the partition. Runs in-process so the sanitizers see it.
+#include "wbfs/tests/WbfsTestSupport.h"
+
+#include "wbfs/DiscReader.h"
+#include "wbfs/DiscWriter.h"
+#include "wbfs/Partition.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+using namespace wbfs::test;
+
+namespace {
+constexpr std::uint64_t MiB = 1024 * 1024;
+
+void damage(const std::string& path, std::mt19937& random, std::uint64_t span, int count)
+{
+    std::vector<unsigned char> one(1);
+    for (int i = 0; i < count; ++i) {
+        one[0] = static_cast<unsigned char>(random());
+        writeBytes(path, random() % span, one);
+    }
+}
+} // namespace
+
+TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
+{
+    TempDir dir;
+    const std::string good = dir.path("good.img");
+    makeSparseFile(good, 24 * MiB);
+    ASSERT_EQ(runTool({good, "init"}).exitCode, 0);
+    makeDisc(dir.path("a.iso"), "RZFA01", "Fuzz", 3 * MiB, {{0x100, 3 * MiB}}, 1);
+    ASSERT_EQ(runTool({good, "add", dir.path("a.iso")}).exitCode, 0);
+    std::mt19937 random(1234);
+    for (int round = 0; round < 300; ++round) {
+        const std::string image = dir.path("f.img");
+        std::filesystem::copy_file(good, image, std::filesystem::copy_options::overwrite_existing);
+        // Head and disc info of slot 0 mostly; sometimes the free table.
+        damage(image, random, round % 3 == 0 ? 0x200 : (round % 3 == 1 ? 0x2800 : 0x200000), 1 + round % 6);
+        const std::uint64_t size = fileSize(image);
+        std::string why;
+        auto device = platform::RawDevice::open(image, platform::RawDevice::Access::ReadWrite, &why);
+        ASSERT_TRUE(device);
+        auto partition = wbfs::Partition::open(std::move(device), &why);
+        if (!partition) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        (void)partition->check();
+        for (std::uint32_t slot : partition->usedSlots()) {
+            auto entry = partition->readDisc(slot, &why);
+            if (!entry) continue;
+            auto disc = partition->openDisc(*entry);
+            auto writer = wbfs::createCisoWriter(dir.path("out.ciso"), &why);
+            (void)wbfs::copyDisc(*disc, *writer, nullptr, &why);
+        }
+        if (round % 10 == 0) {
+            auto source = wbfs::openDiscImage(dir.path("a.iso"), &why);
+            ASSERT_TRUE(source);
+            (void)partition->removeDisc("RZFA01", &why);
+            (void)partition->addDisc(*source, wbfs::PartitionSelection::All, nullptr, nullptr, &why);
+        }
+        EXPECT_EQ(fileSize(image), size) << "round " << round;
+    }
+}
+
+TEST(WbfsFuzz, DamagedIsoAndCisoImagesAreRefusedOrRead)
+{
+    TempDir dir;
+    makeDisc(dir.path("d.iso"), "RZFD01", "Disc", 5 * MiB, {{0x100, 0x300}, {0x50000, 0x1000}, {3 * MiB, 1 * MiB}}, 2);
+    auto disc = readFile(dir.path("d.iso"));
+    // A partition table that points to a partition header, to damage its fields too.
+    const std::vector<unsigned char> table = {0, 0, 0, 1, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::copy(table.begin(), table.end(), disc.begin() + 0x40000);
+    const std::vector<unsigned char> entry = {0, 0x04, 0, 0, 0, 0, 0, 0};
+    std::copy(entry.begin(), entry.end(), disc.begin() + 0x40020);
+    writeBytes(dir.path("d.iso"), 0, disc);
+    ASSERT_EQ(runProgram({"wit", "-q", "COPY", "--raw", "--ciso", dir.path("d.iso"), dir.path("d.ciso")}).exitCode, 0);
+    const std::string target = dir.path("t.img");
+    makeSparseFile(target, 64 * MiB);
+    ASSERT_EQ(runTool({target, "init"}).exitCode, 0);
+    std::mt19937 random(99);
+    for (int round = 0; round < 300; ++round) {
+        const bool ciso = round % 2 == 1;
+        const std::string path = dir.path(ciso ? "x.ciso" : "x.iso");
+        std::filesystem::copy_file(dir.path(ciso ? "d.ciso" : "d.iso"), path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (ciso)
+            damage(path, random, 0x40, 1 + round % 4);
+        else
+            damage(path, random, round % 4 == 0 ? 0x100 : 0x40040, 1 + round % 8);
+        if (ciso && round % 6 == 1) std::filesystem::resize_file(path, random() % fileSize(path));
+        if (!ciso && round % 10 == 0) std::filesystem::resize_file(path, random() % 0x200);
+        std::string why;
+        auto reader = wbfs::openDiscImage(path, &why);
+        if (!reader) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        auto device = platform::RawDevice::open(target, platform::RawDevice::Access::ReadWrite, &why);
+        auto partition = wbfs::Partition::open(std::move(device), &why);
+        ASSERT_TRUE(partition) << why;
+        (void)partition->estimateBlocks(*reader, wbfs::PartitionSelection::GamePartitions, nullptr, &why);
+        std::string id;
+        unsigned char header[0x100];
+        if (partition->addDisc(*reader, wbfs::PartitionSelection::All, nullptr, nullptr, &why)) {
+            ASSERT_TRUE(reader->read(0, header, sizeof header));
+            ASSERT_TRUE(partition->removeDisc(std::string(reinterpret_cast<char*>(header), 6), &why)) << why;
+        }
+        EXPECT_TRUE(partition->check().errors.empty()) << "round " << round;
+    }
+}
