@@ -28,7 +28,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-TEST(DataFile, BuiltFileListsEveryCaptionedControlInTableOrder)
+TEST(LingoraDataFile, BuiltFileListsEveryCaptionedControlInTableOrder)
 {
     const EditorData data = test::builtData();
     // Kestrom's status line has no caption of its own and is not offered for translation.
@@ -61,7 +61,7 @@ TEST(DataFile, BuiltFileListsEveryCaptionedControlInTableOrder)
     }
 }
 
-TEST(DataFile, BuiltFileIsScrambledAndMatchesTheTables)
+TEST(LingoraDataFile, BuiltFileIsScrambledAndMatchesTheTables)
 {
     const QByteArray bytes = readAll(test::builtDataFile());
     ASSERT_FALSE(bytes.isEmpty());
@@ -82,7 +82,7 @@ TEST(DataFile, BuiltFileIsScrambledAndMatchesTheTables)
     EXPECT_EQ(read, lines);
 }
 
-TEST(DataFile, MessagesAreGroupedPerBoxAndReadBackAsTheEnglishTable)
+TEST(LingoraDataFile, MessagesAreGroupedPerBoxAndReadBackAsTheEnglishTable)
 {
     const EditorData data = test::builtData();
     ASSERT_EQ(data.DefaultMessageLines.size(), static_cast<qsizetype>(common::kMessageCount));
@@ -109,7 +109,7 @@ TEST(DataFile, MessagesAreGroupedPerBoxAndReadBackAsTheEnglishTable)
     EXPECT_EQ(data.DefaultMessageLines[96], QStringLiteral(" MB Extracted"));
 }
 
-TEST(DataFile, MenuPathsFollowTheMenuTree)
+TEST(LingoraDataFile, MenuPathsFollowTheMenuTree)
 {
     const EditorData data = test::builtData();
     const std::map<QString, QString> expected = {
@@ -139,7 +139,7 @@ TEST(DataFile, MenuPathsFollowTheMenuTree)
     EXPECT_EQ(seen, expected.size());
 }
 
-TEST(DataFile, DeepMenusClimbBackOneLevelAtATime)
+TEST(LingoraDataFile, DeepMenusClimbBackOneLevelAtATime)
 {
     const QStringList lines = {
         "*** Menus", "MA", "A", "MB", "  B", "MC", "    C", "MD", "      D",
@@ -154,7 +154,7 @@ TEST(DataFile, DeepMenusClimbBackOneLevelAtATime)
     }
 }
 
-TEST(DataFile, InitialTextDropsTheProgramPart)
+TEST(LingoraDataFile, InitialTextDropsTheProgramPart)
 {
     const struct {
         const char* line;
@@ -174,7 +174,7 @@ TEST(DataFile, InitialTextDropsTheProgramPart)
         EXPECT_EQ(initialText(u8(c.line), c.title), u8(c.text)) << c.line;
 }
 
-TEST(DataFile, DamagedDataFilesKeepWhatCanBeRead)
+TEST(LingoraDataFile, DamagedDataFilesKeepWhatCanBeRead)
 {
     const struct {
         const char* what;
@@ -206,7 +206,7 @@ TEST(DataFile, DamagedDataFilesKeepWhatCanBeRead)
     }
 }
 
-TEST(DataFile, NumbersAreReadLeniently)
+TEST(LingoraDataFile, NumbersAreReadLeniently)
 {
     const EditorData data = parseDataLines({"*** Command Buttons", "A", "a", "x17", "  63px",
                                             "B", "b", "99999999999999", "-5", ""});
@@ -217,7 +217,7 @@ TEST(DataFile, NumbersAreReadLeniently)
     EXPECT_EQ(data.ControlEntries[1].Width, -5);
 }
 
-TEST(DataFile, GarbageFilesNeitherCrashNorListAnything)
+TEST(LingoraDataFile, GarbageFilesNeitherCrashNorListAnything)
 {
     QByteArray junk;
     for (int i = 0; i < 5000; ++i) junk.append(static_cast<char>((i * 7919 + 13) & 0xFF));
@@ -240,7 +240,7 @@ TEST(DataFile, GarbageFilesNeitherCrashNorListAnything)
     EXPECT_FALSE(readDataFile(dir.path(), &error));
 }
 
-TEST(DataFile, WorkingFolderComesBeforeTheProgramFolder)
+TEST(LingoraDataFile, WorkingFolderComesBeforeTheProgramFolder)
 {
     QTemporaryDir work, program;
     ASSERT_TRUE(work.isValid() && program.isValid());

@@ -58,7 +58,7 @@ common::LanguagePackData fullTranslation(const EditorData& data)
 
 } // namespace
 
-TEST(PackEditing, UntranslatedSaveCarriesKestromsEnglishTexts)
+TEST(LingoraPackEditing, UntranslatedSaveCarriesKestromsEnglishTexts)
 {
     const EditorData data = test::builtData();
     QTemporaryDir dir;
@@ -88,7 +88,7 @@ TEST(PackEditing, UntranslatedSaveCarriesKestromsEnglishTexts)
     EXPECT_EQ(r, pack.records.size());
 }
 
-TEST(PackEditing, LoadThenSaveKeepsEveryRecord)
+TEST(LingoraPackEditing, LoadThenSaveKeepsEveryRecord)
 {
     EditorData data = test::builtData();
     const common::LanguagePackData original = fullTranslation(data);
@@ -129,7 +129,7 @@ TEST(PackEditing, LoadThenSaveKeepsEveryRecord)
     EXPECT_EQ(readAll(dir.filePath("out.lng")), readAll(dir.filePath("out2.lng")));
 }
 
-TEST(PackEditing, TrimAndTrailingBlankRules)
+TEST(LingoraPackEditing, TrimAndTrailingBlankRules)
 {
     const struct {
         const char* english;
@@ -157,7 +157,7 @@ TEST(PackEditing, TrimAndTrailingBlankRules)
     }
 }
 
-TEST(PackEditing, RecordsFindTheirEntryByNameAndElement)
+TEST(LingoraPackEditing, RecordsFindTheirEntryByNameAndElement)
 {
     EditorData data = test::builtData();
     common::LanguagePackData pack;
@@ -185,7 +185,7 @@ TEST(PackEditing, RecordsFindTheirEntryByNameAndElement)
     EXPECT_EQ(caption("OpSort", "1"), QStringLiteral("Size"));
 }
 
-TEST(PackEditing, ShortDamagedAndOverlongPacksLoadWhatTheyHold)
+TEST(LingoraPackEditing, ShortDamagedAndOverlongPacksLoadWhatTheyHold)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -251,7 +251,7 @@ TEST(PackEditing, ShortDamagedAndOverlongPacksLoadWhatTheyHold)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(PackEditing, ControlsTxtNamesEveryCaption)
+TEST(LingoraPackEditing, ControlsTxtNamesEveryCaption)
 {
     EditorData data = test::builtData();
     applyPack(data, withRecords({{"CmdAdd", "Hinzufügen", "-1"}}));
@@ -271,7 +271,7 @@ TEST(PackEditing, ControlsTxtNamesEveryCaption)
     EXPECT_FALSE(writeControlsTxt(data, dir.filePath("no/such/folder/Controls.txt"), &error));
 }
 
-TEST(PackEditing, GroupViewOffersOnlyTheTranslatableParts)
+TEST(LingoraPackEditing, GroupViewOffersOnlyTheTranslatableParts)
 {
     const EditorData data = test::builtData();
     auto groupOf = [&](int message) {
@@ -306,7 +306,7 @@ TEST(PackEditing, GroupViewOffersOnlyTheTranslatableParts)
     EXPECT_EQ(untitled.boxes[0].text, QStringLiteral("Stop"));
 }
 
-TEST(PackEditing, StoringEditsKeepsEveryMessageInItsPlace)
+TEST(LingoraPackEditing, StoringEditsKeepsEveryMessageInItsPlace)
 {
     MessageGroup group;
     group.DefaultLines = {"Title", "one", "two#x", "three"};
