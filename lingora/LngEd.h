@@ -35,7 +35,7 @@ public:
     void MnuSave_Click();
     void MnuLoad_Click();
 
-    // Controls by their design names.
+    // The controls, named as the editor has always named them (member and objectName alike).
     QComboBox* Combo1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command1 = nullptr;
