@@ -3,16 +3,13 @@
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/SettingsHandlers.h"
 #include "kestrom/core/Startup.h"
+#include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/Wbfs.h"
 #include "platform/Paths.h"
 
 namespace kestrom {
 
 void loadKnownPasswords(Wbfs&)
-{
-}
-
-void selectFirstWbfsDrive(Wbfs&)
 {
 }
 

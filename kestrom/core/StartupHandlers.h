@@ -13,8 +13,6 @@ void Form_Unload(Wbfs& window);
 
 // Start-up step: the known archive passwords into Passwords (the archives subsystem fills it in).
 void loadKnownPasswords(Wbfs& window);
-// Start-up step: select the first removable or fixed drive with the WBFS signature and read its
-// game list (the drives subsystem fills it in).
-void selectFirstWbfsDrive(Wbfs& window);
+// Step 8, selecting the first WBFS drive, is selectFirstWbfsDrive (kestrom/drives/DriveHandlers.h).
 
 } // namespace kestrom

@@ -4,6 +4,11 @@
 
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
+#include "kestrom/drives/DriveHandlers.h"
+#include "kestrom/isolist/IsoListHandlers.h"
+#include "kestrom/operations/AddHandlers.h"
+#include "kestrom/operations/OperationHandlers.h"
+#include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/SplitterBar.h"
 
 #include <QAction>
@@ -18,6 +23,13 @@ void Wbfs::connectEvents()
 
     // Language menu (the MnuLang elements are connected as they are made)
     connect(MnuLngDef, &QAction::triggered, this, [this] { MnuLngDef_Click(*this); });
+
+    // Each subsystem connects its own controls.
+    connectToolHandlers(*this);
+    connectDriveHandlers(*this);
+    connectIsoListHandlers(*this);
+    connectAddHandlers(*this);
+    connectOperationHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
     // drop events, TmrCover, the command buttons, the sort options and the other menu entries.
