@@ -1,13 +1,240 @@
-// Placeholder: replaced by the handlers of this subsystem.
 #include "kestrom/drives/DriveHandlers.h"
+
+#include "kestrom/core/StartupHandlers.h"
+#include "kestrom/drives/DriveGameRows.h"
+#include "kestrom/drives/DriveList.h"
+#include "kestrom/drives/DriveWatch.h"
+#include "kestrom/drives/PlatformDevices.h"
+#include "kestrom/drives/ReadWriteRaw.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "platform/Drives.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <map>
 
 namespace kestrom {
 
-void connectDriveHandlers(Wbfs&) {}
-void fillDriveSelector(Wbfs&) {}
-void selectFirstWbfsDrive(Wbfs&) {}
-void RefreshDriveList(Wbfs&, const QString&) {}
-void SortHd(Wbfs&) {}
+namespace {
+
+constexpr int kMessageRescanTitle = 30;
+constexpr int kMessageRescan = 31;
+constexpr int kMessageRescanMore = 32;
+constexpr int kMessageNoWbfs = 59;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString message(const Wbfs& window, int index)
+{
+    return window.state.MessageTable[static_cast<std::size_t>(index)];
+}
+
+std::vector<platform::DriveEntry> platformDrives(const Wbfs& window)
+{
+    return platform::listDrives(QFile::encodeName(window.applicationFolder()).toStdString());
+}
+
+QStringList entryTexts(const std::vector<platform::DriveEntry>& drives)
+{
+    QStringList entries;
+    for (const platform::DriveEntry& drive : drives)
+        entries << QString::fromStdString(drive.entryText());
+    return entries;
+}
+
+QStringList comboEntries(const QComboBox* box)
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+// Replaces a selector's entries without raising its change event. The current entry stays
+// current while it is still listed; otherwise the first entry becomes current.
+void refillSelector(QComboBox* box, const QStringList& entries)
+{
+    const QSignalBlocker blocker(box);
+    const QString current = box->currentText();
+    box->clear();
+    box->addItems(entries);
+    const qsizetype keep = entries.indexOf(current);
+    box->setCurrentIndex(keep >= 0 ? static_cast<int>(keep) : (entries.isEmpty() ? -1 : 0));
+}
+
+// Makes an entry the shown selection of Drives without raising its change event.
+void showSelection(Wbfs& window, int index)
+{
+    const QSignalBlocker blocker(window.Drives);
+    window.Drives->setCurrentIndex(index);
+}
+
+void setGameButtonsEnabled(Wbfs& window, bool enabled)
+{
+    window.CmdExtr->setEnabled(enabled);
+    window.CmdExtrCiso->setEnabled(enabled);
+    window.CmdDel->setEnabled(enabled);
+    window.CmdRename->setEnabled(enabled);
+    window.CmdEditTitels->setEnabled(enabled);
+}
+
+// Appends to the tool output box without reading its whole text back.
+void appendToText1(Wbfs& window, const QString& text)
+{
+    QTextCursor cursor(window.Text1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+} // namespace
+
+void fillDriveSelector(Wbfs& window)
+{
+    const QStringList entries = entryTexts(platformDrives(window));
+    refillSelector(window.Drives, entries);
+    refillSelector(window.DriveTest, entries);
+}
+
+void selectFirstWbfsDrive(Wbfs& window)
+{
+    std::map<char16_t, platform::DriveType> types;
+    for (const platform::DriveEntry& drive : platformDrives(window))
+        types[static_cast<char16_t>(drive.letter)] = drive.type;
+    const DeviceOpener open = platformDeviceOpener(window.applicationFolder());
+
+    const QStringList entries = comboEntries(window.Drives);
+    const int index = firstWbfsDrive(
+        entries,
+        [&types](QChar letter) {
+            const auto found = types.find(letter.toLower().unicode());
+            return found == types.end() ? platform::DriveType::Unknown : found->second;
+        },
+        [&open](const QString& entry) { return IsWbfsDrive(open, entry); });
+    if (index < 0)
+        return;
+    showSelection(window, index);
+    window.state.SelectedDrive = entries.at(index);
+    RefreshDriveList(window, window.state.SelectedDrive);
+}
+
+void RefreshDriveList(Wbfs& window, const QString& driveEntry)
+{
+    AppState& s = window.state;
+    const int previousRows = window.LstHD->count();
+    window.LstHD->clear();
+    s.SlotSectors = 0;
+    s.DriveGames = DriveGameList{DriveGame{}};
+
+    window.OptHDSort[0]->setEnabled(false);
+    window.OptHDSort[1]->setEnabled(false);
+    setGameButtonsEnabled(window, false);
+
+    const WbfsTool tool = wbfsTool(window);
+    const QString listOutput = runConsoleCommand(window, tool.list(driveEntry), kOutputIdle);
+    const DriveListResult listed = parseDriveList(listOutput);
+
+    if (listed.state != DriveListState::Empty)
+        window.Text1->setPlainText(listOutput + kCrLf);
+    if (listed.state == DriveListState::NotWbfs) {
+        window.LblStat->setText(message(window, kMessageNoWbfs));
+        window.CmdAdd->setEnabled(false);
+        window.CmdNotPC->setEnabled(false);
+        return;
+    }
+    s.DriveGames = listed.games;
+    const int games = listed.count();
+
+    const QString infoOutput = runConsoleCommand(window, tool.info(driveEntry), kOutputIdle) + kCrLf;
+    appendToText1(window, kCrLf + kCrLf + infoOutput);
+    window.LblStat->setText(driveStatusText(games, infoOutput));
+
+    if (needsRescanWarning(window.LstNew->count(), s.IsoListValid, previousRows)) {
+        window.prompts().message(message(window, kMessageRescan) + kCrLf + message(window, kMessageRescanMore),
+                                 message(window, kMessageRescanTitle), common::MsgButtons::Ok,
+                                 common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
+    }
+
+    if (games == 0)
+        return;
+    SortHd(window);
+    window.CmdNotPC->setEnabled(true);
+    window.OptHDSort[0]->setEnabled(true);
+    window.OptHDSort[1]->setEnabled(true);
+}
+
+void SortHd(Wbfs& window)
+{
+    // The titles file replaces ScreenName here when "Use Titles.txt" is ticked; it is applied
+    // by the titles handlers before they call this sort.
+    Wbfs::LockControl(window.LstHD, true);
+    const DriveSort key = window.OptHDSort[0]->isChecked() ? DriveSort::GameName : DriveSort::Size;
+    const QStringList rows = SortHd(window.state.DriveGames, key);
+    window.LstHD->clear();
+    window.LstHD->addItems(rows);
+    Wbfs::LockControl(window.LstHD, false);
+}
+
+void Timer1_Timer(Wbfs& window)
+{
+    const QStringList fresh = entryTexts(platformDrives(window));
+    refillSelector(window.DriveTest, fresh);
+    const DriveWatchTick tick = driveWatchTick(comboEntries(window.Drives), fresh, window.state.SelectedDrive);
+    if (!tick.changed)
+        return;
+    window.state.DriveSetChanged = true;
+    refillSelector(window.Drives, fresh);
+    if (tick.selectIndex >= 0)
+        showSelection(window, tick.selectIndex);
+    window.state.DriveSetChanged = tick.driveSetChanged;
+    Drives_Change(window);
+}
+
+void Drives_Change(Wbfs& window)
+{
+    AppState& s = window.state;
+    const DriveChangeAction action =
+        driveChangeAction(s.DriveSetChanged, window.LblStat->text(), message(window, kMessageNoWbfs));
+    s.DriveSetChanged = false;
+    switch (action) {
+    case DriveChangeAction::RerunStartup:
+        Form_Load(window);
+        break;
+    case DriveChangeAction::RefreshSelected:
+        s.SelectedDrive = window.Drives->currentText();
+        RefreshDriveList(window, s.SelectedDrive);
+        break;
+    case DriveChangeAction::Nothing:
+        break;
+    }
+}
+
+void LstHD_Click(Wbfs& window)
+{
+    if (!window.LstHD->selectedItems().isEmpty())
+        setGameButtonsEnabled(window, true);
+}
+
+void connectDriveHandlers(Wbfs& window)
+{
+    fillDriveSelector(window);
+    QObject::connect(window.Timer1, &QTimer::timeout, &window, [&window] { Timer1_Timer(window); });
+    QObject::connect(window.Drives, &QComboBox::currentIndexChanged, &window,
+                     [&window] { Drives_Change(window); });
+    QObject::connect(window.LstHD, &QListWidget::itemSelectionChanged, &window,
+                     [&window] { LstHD_Click(window); });
+    for (QRadioButton* option : window.OptHDSort)
+        QObject::connect(option, &QRadioButton::clicked, &window, [&window] { SortHd(window); });
+}
 
 } // namespace kestrom

@@ -22,4 +22,16 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry);
 // Sorts DriveGames by the chosen OptHDSort option and rebuilds the rows of LstHD.
 void SortHd(Wbfs& window);
 
+// The drive watch (Timer1, once a second): when the number of drives changed, refreshes Drives,
+// keeps the selected drive shown and runs the change handler of Drives.
+void Timer1_Timer(Wbfs& window);
+
+// Change of the drive selector, by the user or the drive watch: after a change of the drive set
+// the start-up search runs again when no WBFS drive is shown; otherwise the selector's current
+// entry becomes SelectedDrive and its game list is read.
+void Drives_Change(Wbfs& window);
+
+// Selection in LstHD: with at least one selected row the game buttons are enabled.
+void LstHD_Click(Wbfs& window);
+
 } // namespace kestrom

@@ -2,10 +2,12 @@
 #include "common/Prompts.h"
 #include "kestrom/core/AppState.h"
 #include "kestrom/localisation/CaptionTarget.h"
+#include "kestrom/tool/Dos.h"
 
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -23,6 +25,8 @@ class QTimer;
 namespace kestrom {
 
 class GameList;
+class MonitorView;
+class OutputMonitor;
 class SplitterBar;
 
 // Kestrom's main window "wbfs": every control of the design under its design name (member name
@@ -95,6 +99,13 @@ public:
     // timer's running.
     static bool controlEnabled(const QObject* object);
     static void setControlEnabled(QObject* object, bool enabled);
+
+    // The console runner. It is never shown; connectToolHandlers makes its output monitor
+    // (shown through monitorView: LblDone, Text1 and the selected rows of LstNew) the handler
+    // of its OnReceiveOutputs.
+    DOS DOS1;
+    std::unique_ptr<MonitorView> monitorView;
+    std::unique_ptr<OutputMonitor> outputMonitor;
 
     // The controls, under their design names.
     QPushButton* CmdNotPC;
