@@ -1,6 +1,7 @@
 #include "kestrom/operations/AddChecks.h"
 
 #include "kestrom/operations/CrossList.h"
+#include "kestrom/drives/DriveList.h"
 #include "kestrom/operations/SizeNumbers.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ AddRunCheck addRunChecks(const IsoItemList& items, const std::vector<int>& isoRo
         }
     }
     check.total = selectionTotal(items, isoRowIndex, check.rowSelected);
-    check.tooBig = !totalFits(check.total, freeSpaceFromStatus(statusLine).value_or(0.0));
+    check.tooBig = !totalFits(check.total, freeSpaceFromStatus(statusLine));
     return check;
 }
 

@@ -1,6 +1,7 @@
 #include "kestrom/operations/FillPlanner.h"
 
 #include "kestrom/operations/CrossList.h"
+#include "kestrom/drives/DriveList.h"
 #include "kestrom/operations/SizeNumbers.h"
 
 #include <algorithm>
@@ -61,8 +62,8 @@ void BestCombination(const std::vector<std::int32_t>& Totals, std::vector<std::i
 
 std::int32_t fillCapacity(const QString& statusLine, const QString& selectionTotalText)
 {
-    double free = freeSpaceFromStatus(statusLine).value_or(0.0);
-    if (!selectionTotalText.isEmpty()) free -= leadingNumber(selectionTotalText.chopped(1));
+    double free = freeSpaceFromStatus(statusLine);
+    if (!selectionTotalText.isEmpty()) free -= leadingDecimal(selectionTotalText.chopped(1));
     return toHundredths(free);
 }
 

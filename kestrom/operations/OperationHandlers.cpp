@@ -1,9 +1,153 @@
-// Placeholder: replaced by the handlers of this subsystem.
+// Remove, Extract ISO, Extract CISO and Format: the drive operations that run the WBFS tool.
 #include "kestrom/operations/OperationHandlers.h"
-#include "kestrom/window/Wbfs.h"
+
+#include "kestrom/drives/DriveHandlers.h"
+#include "kestrom/operations/ExtractNaming.h"
+#include "kestrom/operations/OperationHandlerSupport.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/GameList.h"
+#include "platform/Drives.h"
+#include "platform/ShWait.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace kestrom {
 
-void connectOperationHandlers(Wbfs&) {}
+using operations::kBreak;
+using operations::msg;
+
+namespace {
+
+// How long Format waits for the tool before it re-reads the drive list anyway.
+constexpr int kFormatWaitMs = 30000;
+// OutputMode while Remove and the extracts run: each chunk of output in LblDone.
+constexpr int kEachChunk = 1;
+
+// The tool output box after a run: a line break, then the whole output.
+void showToolOutput(Wbfs& window, const QString& output)
+{
+    window.Text1->setPlainText(kBreak + output);
+}
+
+void appendNote(Wbfs& window, const QString& note)
+{
+    window.Text1->setPlainText(window.Text1->toPlainText() + kBreak + note);
+}
+
+// True when a file (or a link, even a dangling one) is at path.
+bool somethingAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void extractSelected(Wbfs& window, ExtractKind kind)
+{
+    const int rows = window.LstHD->count();
+    const int dialogTitle = kind == ExtractKind::Iso ? 83 : 85;
+    for (int r = 0; r < rows; ++r) {
+        if (r >= window.LstHD->count() || !window.LstHD->item(r)->isSelected()) continue;
+        const DriveGame* game = operations::driveGameOfRow(window, r);
+        if (game == nullptr) continue;
+        const QString id = game->Id.text();
+        const QString chosen = window.prompts().saveFile(
+            msg(window, dialogTitle), QString(), proposedExtractName(game->ScreenName.text(), kind),
+            extractFilter(kind), extractDefaultExtension(kind), true);
+        if (chosen.isEmpty()) return;  // cancelled: no further game
+        const QString toolPath = extractToolPath(chosen);
+
+        if (somethingAt(toolPath)) {
+            const auto answer = window.prompts().message(
+                msg(window, 14) + kBreak + msg(window, 15) + toolPath, msg(window, 13),
+                common::MsgButtons::YesNo, common::MsgIcon::Critical, common::MsgAnswer::Yes);
+            if (answer != common::MsgAnswer::Yes) return;
+            QFile::remove(toolPath);  // a failure shows up as the tool's "unable to open"
+        }
+
+        const WbfsTool tool = wbfsTool(window);
+        const QString command = kind == ExtractKind::Iso ? tool.extract(window.state.SelectedDrive, id, toolPath)
+                                                         : tool.extractCiso(window.state.SelectedDrive, id, toolPath);
+        const QString output = runConsoleCommand(window, command, kEachChunk);
+        showToolOutput(window, output);
+        window.LblDone->clear();
+        window.state.OutputMode = 0;
+
+        // A write that broke off leaves a cut image behind: it must not get the name the user
+        // chose, as if it were whole.
+        if (output.contains(QLatin1String("unable to write disc file"))) {
+            operations::showError(window, msg(window, 17) + toolPath, msg(window, 16));
+            continue;
+        }
+        const ExtractOutcome outcome = finishExtract(output, toolPath, chosen);
+        if (outcome == ExtractOutcome::WriteFailed) {
+            operations::showError(window, msg(window, 17) + toolPath, msg(window, 16));
+            continue;
+        }
+        const QString note = extractOutcomeNote(outcome, toolPath, chosen);
+        if (!note.isEmpty()) appendNote(window, note);
+    }
+}
+
+bool isRemovable(const Wbfs& window, const QString& selectedDrive)
+{
+    if (selectedDrive.isEmpty()) return false;
+    const auto drive = platform::findDrive(window.applicationFolder().toStdString(),
+                                           static_cast<char>(selectedDrive.at(0).toLatin1()));
+    return drive && drive->type == platform::DriveType::Removable;
+}
+
+} // namespace
+
+void CmdDel_Click(Wbfs& window)
+{
+    const int row = operations::firstSelectedRow(window.LstHD);
+    if (row >= 0) {
+        const QString id = window.LstHD->item(row)->text().left(6);
+        const QString output =
+            runConsoleCommand(window, wbfsTool(window).remove(window.state.SelectedDrive, id), kEachChunk);
+        showToolOutput(window, output);
+    }
+    window.LblDone->clear();
+    window.state.OutputMode = 0;
+    RefreshDriveList(window, window.state.SelectedDrive);
+}
+
+void CmdExtr_Click(Wbfs& window) { extractSelected(window, ExtractKind::Iso); }
+void CmdExtrCiso_Click(Wbfs& window) { extractSelected(window, ExtractKind::Ciso); }
+
+void CmdFormat_Click(Wbfs& window)
+{
+    const QString selected = window.state.SelectedDrive;
+    const QString root = formatRootText(selected);
+    const FormatQuestion question = formatQuestion(window.LstHD->count(), isRemovable(window, selected));
+    if (question != FormatQuestion::None) {
+        const bool notEmpty = question == FormatQuestion::NotEmpty;
+        const QString text = notEmpty ? msg(window, 19) + kBreak + msg(window, 20) + root
+                                      : msg(window, 22) + kBreak + msg(window, 23) + root;
+        const auto answer = window.prompts().message(text, msg(window, notEmpty ? 18 : 21),
+                                                     common::MsgButtons::YesNo, common::MsgIcon::Critical,
+                                                     common::MsgAnswer::No);
+        if (answer != common::MsgAnswer::Yes) return;
+    }
+    (void)platform::ShWait(wbfsTool(window).init(selected).toStdString(), kFormatWaitMs, platform::kShowNormal);
+    RefreshDriveList(window, window.state.SelectedDrive);
+}
+
+void connectOperationHandlers(Wbfs& window)
+{
+    QObject::connect(window.CmdDel, &QPushButton::clicked, &window, [&window] { CmdDel_Click(window); });
+    QObject::connect(window.CmdExtr, &QPushButton::clicked, &window, [&window] { CmdExtr_Click(window); });
+    QObject::connect(window.CmdExtrCiso, &QPushButton::clicked, &window, [&window] { CmdExtrCiso_Click(window); });
+    QObject::connect(window.CmdFormat, &QPushButton::clicked, &window, [&window] { CmdFormat_Click(window); });
+    QObject::connect(window.CmdRename, &QPushButton::clicked, &window, [&window] { CmdRename_Click(window); });
+    QObject::connect(window.CmdFill, &QPushButton::clicked, &window, [&window] { CmdFill_Click(window); });
+    QObject::connect(window.CmdNotPC, &QPushButton::clicked, &window, [&window] { CmdNotPC_Click(window); });
+    QObject::connect(window.CmdNotStick, &QPushButton::clicked, &window, [&window] { CmdNotStick_Click(window); });
+    operations::connectDropHandlers(window);
+}
 
 } // namespace kestrom

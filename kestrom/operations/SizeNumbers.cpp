@@ -5,7 +5,7 @@
 
 namespace kestrom {
 
-double leadingNumber(const QString& text)
+double leadingDecimal(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -34,17 +34,7 @@ double leadingNumber(const QString& text)
 
 double sizeTextGb(const QString& sizeText)
 {
-    return leadingNumber(sizeText.left(4));
-}
-
-std::optional<double> freeSpaceFromStatus(const QString& statusLine)
-{
-    static const QString label = QStringLiteral("Free Space: ");
-    const qsizetype at = statusLine.indexOf(QStringLiteral("Free Space"));
-    if (at < 0) return std::nullopt;
-    const qsizetype labelled = statusLine.indexOf(label);
-    if (labelled < 0) return 0.0;
-    return leadingNumber(statusLine.mid(labelled + label.size()));
+    return leadingDecimal(sizeText.left(4));
 }
 
 std::int32_t toHundredths(double gb)

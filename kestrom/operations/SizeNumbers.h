@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 namespace kestrom {
 
@@ -10,16 +9,13 @@ namespace kestrom {
 // separator whatever the locale, and numbers read from the front of a text (leading blanks
 // skipped, an optional sign, digits and one decimal point as far as they go; nothing -> 0).
 
-// The number at the front of text, read as described above.
-double leadingNumber(const QString& text);
+// The decimal number at the front of text, read as described above. (Whole numbers of the
+// tool's texts and the drive's free space are read by kestrom/drives/DriveList.h.)
+double leadingDecimal(const QString& text);
 
 // A game's estimated size in GB: the first four characters of its five-character size text
 // ("4.37G" -> 4.37, "  RAR" -> 0).
 double sizeTextGb(const QString& sizeText);
-
-// The drive's free space in GB: the number after "Free Space: " in the drive status line.
-// Nothing when the status line carries no drive information (no "Free Space").
-std::optional<double> freeSpaceFromStatus(const QString& statusLine);
 
 // GB to integer hundredths of a GB, rounded to the nearest integer with halves to even.
 std::int32_t toHundredths(double gb);

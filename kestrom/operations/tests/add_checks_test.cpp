@@ -1,5 +1,6 @@
 #include "kestrom/operations/AddChecks.h"
 #include "kestrom/operations/SizeNumbers.h"
+#include "kestrom/drives/DriveList.h"
 
 #include <QFile>
 #include <QStringList>
@@ -116,10 +117,10 @@ TEST(AddChecks, NumbersReadFromTexts)
         {"4.37G", 4.37}, {"  12.5 GB", 12.5}, {"465.76G\r\n", 465.76}, {"  RAR", 0.0}, {"", 0.0}, {"-1.5", -1.5},
         {".5G", 0.5}, {"1.2.3", 1.2}, {"G4", 0.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(kestrom::leadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(kestrom::leadingDecimal(QString::fromLatin1(c.text)), c.value) << c.text;
     EXPECT_DOUBLE_EQ(kestrom::sizeTextGb(QStringLiteral("4.37G")), 4.37);
-    EXPECT_EQ(kestrom::freeSpaceFromStatus(QStringLiteral("Drive has no WBFS Format")), std::nullopt);
-    EXPECT_DOUBLE_EQ(kestrom::freeSpaceFromStatus(statusWithFree("8.74G")).value_or(-1), 8.74);
+    EXPECT_DOUBLE_EQ(kestrom::freeSpaceFromStatus(QStringLiteral("Drive has no WBFS Format")), 0.0);
+    EXPECT_DOUBLE_EQ(kestrom::freeSpaceFromStatus(statusWithFree("8.74G")), 8.74);
 }
 
 TEST(AddChecks, UnpackSpaceAndCommandWords)
