@@ -17,6 +17,10 @@ public:
     virtual bool read(std::uint64_t offset, void* data, std::size_t length) = 0;
     // False when the container shows without reading that the range holds only zeros.
     virtual bool mayHoldData(std::uint64_t offset, std::uint64_t length) { (void)offset; (void)length; return true; }
+    // The file descriptor and file offset that hold the plain disc bytes at offset, when the
+    // container stores them as they stand (a plain image file); -1 otherwise. Lets copies move
+    // data inside the kernel.
+    virtual int plainFileAt(std::uint64_t offset, std::uint64_t* fileOffset) { (void)offset; (void)fileOffset; return -1; }
     // Short name of the container format ("ISO", "CISO", "WBFS").
     virtual const char* formatName() const = 0;
     // The reason for the last failure, in words.

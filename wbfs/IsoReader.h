@@ -11,6 +11,11 @@ public:
     std::uint64_t size() const override { return file_->size(); }
     bool read(std::uint64_t offset, void* data, std::size_t length) override;
     bool mayHoldData(std::uint64_t offset, std::uint64_t length) override;
+    int plainFileAt(std::uint64_t offset, std::uint64_t* fileOffset) override
+    {
+        *fileOffset = offset;
+        return file_->fd();
+    }
     const char* formatName() const override { return "ISO"; }
 
 private:

@@ -4,6 +4,8 @@
 #include "wbfs/DiscWriter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -45,6 +47,22 @@ void startWriteback(int fd, std::uint64_t offset, std::uint64_t length)
 {
     (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
                             SYNC_FILE_RANGE_WRITE);
+}
+
+// Copies length bytes between two files with copy_file_range; false (nothing relied on) when
+// the kernel cannot do it for these files or the source ends early.
+bool copyInKernel(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length)
+{
+    auto in = static_cast<off_t>(fromOffset);
+    auto out = static_cast<off_t>(toOffset);
+    std::uint64_t left = length;
+    while (left > 0) {
+        const ssize_t moved = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(left), 0);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        left -= static_cast<std::uint64_t>(moved);
+    }
+    return true;
 }
 
 // Takes the lowest free block out of words; 0 when none is left.
@@ -329,6 +347,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
     std::vector<std::uint16_t> table(geometry_.blocksPerDisc, 0);
     struct Copier {
         Partition& partition;
+        DiscReader& disc;
         std::vector<std::uint32_t>& words;
         std::vector<std::uint16_t>& table;
         AlignedBuffer& buffer;
@@ -338,6 +357,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
         std::uint32_t runFirst = 0;
         std::uint32_t runLength = 0;
         const unsigned char* runData = nullptr;
+        std::uint32_t runDiscBlock = 0;
 
         bool operator()(std::uint32_t index, const unsigned char* data, std::size_t)
         {
@@ -354,6 +374,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
             runFirst = block;
             runLength = 1;
             runData = data;
+            runDiscBlock = index;
             return true;
         }
         bool runDone()
@@ -363,19 +384,30 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
             const std::uint64_t offset = std::uint64_t{runFirst} * partition.geometry_.blockSize;
             const std::uint64_t length = std::uint64_t{runLength} * partition.geometry_.blockSize;
             runLength = 0;
+            // A plain image file is copied inside the kernel; the buffer only served the
+            // zero test. Anything else, or a kernel that cannot, is written from the buffer.
+            std::uint64_t fileOffset = 0;
+            const std::uint64_t discOffset = std::uint64_t{runDiscBlock} * partition.geometry_.blockSize;
+            const int source = disc.plainFileAt(discOffset, &fileOffset);
+            if (source >= 0 && copyInKernel(source, fileOffset, device.fd(), offset, length)) {
+                startWriteback(device.fd(), offset, length);
+                return true;
+            }
             if (!device.writeAt(offset, runData, static_cast<std::size_t>(length)))
                 return fail(error, "write error: " + device.lastError());
             startWriteback(device.fd(), offset, length);
             return true;
         }
-    } copier{*this, words, table, buffer, error};
+    } copier{*this, disc, words, table, buffer, error};
     if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, progress, error, copier))
         return false;
     if (!device_->flush()) return fail(error, "write error: " + device_->lastError());
 
     std::vector<unsigned char> info(geometry_.discInfoSize, 0);
-    std::memcpy(info.data(), header, sizeof header);
-    for (std::size_t i = 0; i < table.size(); ++i) writeBe16(info.data() + kDiscHeaderCopySize + i * 2, table[i]);
+    unsigned char* infoBytes = info.data();
+    if (infoBytes == nullptr) return fail(error, "out of memory");
+    std::memcpy(infoBytes, header, sizeof header);
+    for (std::size_t i = 0; i < table.size(); ++i) writeBe16(infoBytes + kDiscHeaderCopySize + i * 2, table[i]);
     if (!device_->writeAt(geometry_.discInfoOffset(*slot), info.data(), info.size()))
         return fail(error, "could not write the disc info: " + device_->lastError());
     if (!writeFreeTable(words, error)) return false;
