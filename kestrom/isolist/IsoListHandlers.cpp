@@ -1,11 +1,313 @@
-// Placeholder: replaced by the handlers of this subsystem.
+// The ISO collection on the window: the scan of CmdSetIso and its menu entries, the rebuild of
+// LstNew with its sort options and filters, and the two renames of image files.
 #include "kestrom/isolist/IsoListHandlers.h"
+
+#include "kestrom/isolist/ImageRename.h"
+#include "kestrom/isolist/IsoListView.h"
+#include "kestrom/isolist/IsoScan.h"
+#include "kestrom/isolist/IsoWalk.h"
+#include "kestrom/operations/AddHandlers.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 
-namespace kestrom {
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
 
-void connectIsoListHandlers(Wbfs&) {}
-void estimateNewItems(Wbfs&) {}
-void rebuildIsoListRows(Wbfs&) {}
+#include <algorithm>
+#include <map>
+
+namespace kestrom {
+namespace {
+
+// What the handlers of one window remember between events.
+struct IsoSession {
+    bool scanning = false;  // a scan is estimating; nested requests wait for it
+    int pendingFrom = 0;    // first item a nested partial scan asked to estimate, 0 for none
+    bool created = false;   // a scan has built IsoItems since start
+};
+
+std::map<const Wbfs*, IsoSession>& sessions()
+{
+    static std::map<const Wbfs*, IsoSession> all;
+    return all;
+}
+
+IsoSession& session(Wbfs& window)
+{
+    auto& all = sessions();
+    auto found = all.find(&window);
+    if (found == all.end()) {
+        found = all.emplace(&window, IsoSession{}).first;
+        QObject::connect(&window, &QObject::destroyed, [key = &window] { sessions().erase(key); });
+    }
+    return found->second;
+}
+
+const QString& message(const Wbfs& window, int n)
+{
+    return window.state.MessageTable[static_cast<std::size_t>(n)];
+}
+
+void appendToolOutput(Wbfs& window, const QString& text)
+{
+    QTextCursor cursor(window.Text1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+// The hourglass for as long as the object lives, whichever way the handler ends.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+std::vector<bool> shownSelection(const Wbfs& window)
+{
+    std::vector<bool> selected(static_cast<std::size_t>(window.LstNew->count()), false);
+    for (int r = 0; r < window.LstNew->count(); ++r)
+        selected[static_cast<std::size_t>(r)] = window.LstNew->item(r)->isSelected();
+    return selected;
+}
+
+// The item numbers of the selected rows, in row order.
+std::vector<int> selectedItemNumbers(const Wbfs& window)
+{
+    std::vector<int> numbers;
+    const std::vector<int>& rowIndex = window.state.IsoRowIndex;
+    for (int r = 0; r < window.LstNew->count(); ++r) {
+        if (!window.LstNew->item(r)->isSelected() || static_cast<std::size_t>(r) >= rowIndex.size())
+            continue;
+        const int k = rowIndex[static_cast<std::size_t>(r)];
+        if (k >= 1 && static_cast<std::size_t>(k) < window.state.IsoItems.size())
+            numbers.push_back(k);
+    }
+    return numbers;
+}
+
+IsoSort chosenSort(const Wbfs& window)
+{
+    return chosenIsoSort(window.OpSort[1]->isChecked(), window.OpSort[2]->isChecked());
+}
+
+// Rebuild (sort option s): remember the shown selection, sort IsoItems in place, fill LstNew
+// with the rows of the current layout and filter, show the count and recompute the total.
+void rebuild(Wbfs& window, IsoSort sort)
+{
+    // A scan in progress estimates items by number; sorting under it would give one file's
+    // figures to another. The scan rebuilds with the chosen sort when it ends.
+    if (session(window).scanning)
+        return;
+    AppState& s = window.state;
+    const IsoListOptions options{sort, window.MnuHideFnames->isChecked(), window.MnuChkNew->isChecked()};
+
+    Wbfs::LockControl(window.LstNew, true);
+    const IsoListRows rows = rebuildIsoList(s.IsoItems, options, s.DriveGames, s.IsoRowIndex,
+                                            shownSelection(window));
+    {
+        // The rows change in one go; the selection total follows once, below.
+        const QSignalBlocker blocker(window.LstNew);
+        window.LstNew->clear();
+        window.LstNew->addItems(rows.rows);
+        for (int r = 0; r < window.LstNew->count(); ++r) {
+            if (rows.rowSelected[static_cast<std::size_t>(r)])
+                window.LstNew->item(r)->setSelected(true);
+        }
+    }
+    window.LblNewNum->setText(rows.countText);
+    updateSelectionTotal(window);
+    Wbfs::LockControl(window.LstNew, false);
+}
+
+// Set ISO directory: the folder browser; a chosen folder becomes IsoDir with a trailing "/".
+void MnuSetIsodir_Click(Wbfs& window)
+{
+    QString folder = window.prompts().browseForFolder(QStringLiteral("Select Directory"));
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    window.state.IsoDir = folder;
+}
+
+// The scan: a full one when EstimateFrom is 0 (walk IsoDir, replace IsoItems), else a partial
+// one that estimates the items from EstimateFrom on and keeps the rest.
+void scan(Wbfs& window)
+{
+    AppState& s = window.state;
+    IsoSession& run = session(window);
+    if (run.scanning) {
+        // Asked again from an event while the tool runs: a partial request is taken up by the
+        // running scan when it has estimated its own items; a second full scan is not started.
+        if (s.EstimateFrom > 0)
+            run.pendingFrom = run.pendingFrom == 0 ? s.EstimateFrom : std::min(run.pendingFrom, s.EstimateFrom);
+        return;
+    }
+    const int from = s.EstimateFrom;
+    const BusyCursor hourglass;
+
+    if (from == 0) {
+        if (s.IsoDir.isEmpty())
+            MnuSetIsodir_Click(window);
+        if (s.IsoDir.isEmpty())
+            return;
+        const QStringList found = findImageFiles(s.IsoDir, window.MnuInclSub->isChecked(),
+                                                 window.MnuRARen->isChecked());
+        s.IsoItems = isoItemsFromPaths(found);
+        run.created = true;
+        window.LstNew->clear();
+    }
+
+    run.scanning = true;
+    run.pendingFrom = 0;
+    setListNames(s.IsoItems);
+    Wbfs::LockControl(window.LstNew, true);
+    window.LblNewNum->clear();
+
+    // Drive check: the tool's list confirms that a usable WBFS drive is selected. No output at
+    // all means the tool did not run, which confirms nothing either.
+    const WbfsTool tool = wbfsTool(window);
+    const QString listOutput = runConsoleCommand(window, tool.list(s.SelectedDrive), kOutputIdle);
+    appendToolOutput(window, QStringLiteral("\r\n") + listOutput);
+    if (listOutput.isEmpty() || listOutputLacksDrive(listOutput)) {
+        if (window.LstNew->count() == 0) {
+            window.prompts().message(message(window, 28) + QStringLiteral("\r\n") + message(window, 29),
+                                     message(window, 27), common::MsgButtons::Ok,
+                                     common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        }
+        s.IsoListValid = false;
+    } else {
+        s.IsoListValid = true;
+        EstimateSteps steps;
+        steps.progress = [&window](int k, int n, const QString& listName) {
+            window.LblDone->setText(message(window, 55) + QString::number(k) + QLatin1Char('/')
+                                    + QString::number(n) + QStringLiteral("  ") + listName);
+        };
+        steps.runEstimate = [&window, &tool](const QString& path) {
+            const QString output = runConsoleCommand(
+                window, tool.estimate(window.state.SelectedDrive, path, window.MnuAddOG->isChecked()),
+                kOutputIdle);
+            appendToolOutput(window, output + QStringLiteral("\r\n"));
+            return output;
+        };
+        // Archives are probed for their image with the archive support; until then an archive
+        // stays listed by its file name, without ID, title or size.
+        steps.probeArchive = [](int) {};
+        estimateItems(s.IsoItems, from == 0 ? 1 : from, steps);
+        while (run.pendingFrom > 0) {
+            const int next = run.pendingFrom;
+            run.pendingFrom = 0;
+            setListNames(s.IsoItems);
+            estimateItems(s.IsoItems, next, steps);
+        }
+    }
+    run.scanning = false;
+    run.pendingFrom = 0;
+
+    const int n = static_cast<int>(s.IsoItems.size()) - 1;
+    if (n <= 0)
+        s.IsoListValid = false;
+    s.IsoRowIndex.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    if (s.IsoListValid)
+        rebuild(window, chosenSort(window));
+
+    Wbfs::LockControl(window.LstNew, false);
+    window.LblDone->clear();
+    for (QRadioButton* option : window.OpSort)
+        option->setEnabled(s.IsoListValid);
+    window.Label4->setEnabled(s.IsoListValid);
+    window.CmdFill->setEnabled(s.IsoListValid);
+    window.CmdNotStick->setEnabled(s.IsoListValid);
+    s.EstimateFrom = 0;
+}
+
+void CmdSetIso_Click(Wbfs& window)
+{
+    window.state.EstimateFrom = 0;
+    scan(window);
+}
+
+// "Only Gamepartition" changes what the estimate counts, so a shown list is estimated again.
+void MnuAddOG_Click(Wbfs& window)
+{
+    if (window.LstNew->count() < 1)
+        return;
+    window.state.EstimateFrom = 1;
+    scan(window);
+}
+
+void MnuHideFnames_Click(Wbfs& window)
+{
+    const bool hide = window.MnuHideFnames->isChecked();
+    if (hide && window.OpSort[0]->isChecked())
+        window.OpSort[2]->setChecked(true);
+    window.OpSort[0]->setEnabled(!hide);
+    rebuildIsoListRows(window);
+}
+
+void renameSelected(Wbfs& window, RenameTarget target)
+{
+    AppState& s = window.state;
+    if (!session(window).created && s.IsoItems.size() <= 1) {
+        window.prompts().message(message(window, 36) + QStringLiteral("\r\n") + message(window, 37),
+                                 message(window, 35), common::MsgButtons::Ok,
+                                 common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        return;
+    }
+    if (!s.IsoListValid) {
+        const bool byId = target == RenameTarget::Id;
+        window.prompts().message(message(window, byId ? 39 : 44), message(window, byId ? 38 : 43),
+                                 common::MsgButtons::Ok, common::MsgIcon::Critical,
+                                 common::MsgAnswer::Ok);
+        return;
+    }
+    renameIsoFiles(s.IsoItems, selectedItemNumbers(window), target);
+    rebuildIsoListRows(window);
+}
+
+} // namespace
+
+void rebuildIsoListRows(Wbfs& window)
+{
+    rebuild(window, chosenSort(window));
+}
+
+void estimateNewItems(Wbfs& window)
+{
+    if (window.state.EstimateFrom < 1)
+        window.state.EstimateFrom = 1;
+    scan(window);
+}
+
+void connectIsoListHandlers(Wbfs& window)
+{
+    QObject::connect(window.CmdSetIso, &QPushButton::clicked, &window, [&window] { CmdSetIso_Click(window); });
+    QObject::connect(window.MnuSetIsodir, &QAction::triggered, &window, [&window] { MnuSetIsodir_Click(window); });
+    // MnuInclSub only flips its tick, which the checkable entry does by itself.
+    QObject::connect(window.MnuAddOG, &QAction::triggered, &window, [&window] { MnuAddOG_Click(window); });
+    for (std::size_t i = 0; i < window.OpSort.size(); ++i) {
+        const auto sort = static_cast<IsoSort>(i);
+        QObject::connect(window.OpSort[i], &QRadioButton::clicked, &window,
+                         [&window, sort] { rebuild(window, sort); });
+    }
+    QObject::connect(window.LstNew, &QListWidget::itemSelectionChanged, &window,
+                     [&window] { updateSelectionTotal(window); });
+    QObject::connect(window.MnuHideFnames, &QAction::triggered, &window, [&window] { MnuHideFnames_Click(window); });
+    QObject::connect(window.MnuChkNew, &QAction::triggered, &window, [&window] { rebuildIsoListRows(window); });
+    QObject::connect(window.MnuRenameIso, &QAction::triggered, &window,
+                     [&window] { renameSelected(window, RenameTarget::Id); });
+    QObject::connect(window.RenIsoScreen, &QAction::triggered, &window,
+                     [&window] { renameSelected(window, RenameTarget::ScreenName); });
+}
 
 } // namespace kestrom

@@ -1,11 +1,222 @@
-// Placeholder: replaced by the handlers of this subsystem.
+// Adding games: the add run of CmdAdd (busy state, checks, one tool run per selected image, the
+// drive list re-read after each, AddTime.txt), its Stop, AddIsoToDrive and the selection total.
 #include "kestrom/operations/AddHandlers.h"
+
+#include "kestrom/drives/DriveHandlers.h"
+#include "kestrom/drives/DriveList.h"
+#include "kestrom/isolist/IsoListHandlers.h"
+#include "kestrom/operations/AddChecks.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 
-namespace kestrom {
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTime>
 
-void connectAddHandlers(Wbfs&) {}
-QString AddIsoToDrive(Wbfs&, const QString&) { return QString(); }
-void updateSelectionTotal(Wbfs&) {}
+#include <map>
+
+namespace kestrom {
+namespace {
+
+// One window's add run: running from the start of a run to the end of its end steps.
+struct AddSession {
+    bool running = false;
+    QTime StartTime;
+};
+
+std::map<const Wbfs*, AddSession>& sessions()
+{
+    static std::map<const Wbfs*, AddSession> all;
+    return all;
+}
+
+AddSession& session(Wbfs& window)
+{
+    auto& all = sessions();
+    auto found = all.find(&window);
+    if (found == all.end()) {
+        found = all.emplace(&window, AddSession{}).first;
+        QObject::connect(&window, &QObject::destroyed, [key = &window] { sessions().erase(key); });
+    }
+    return found->second;
+}
+
+const QString& message(const Wbfs& window, int n)
+{
+    return window.state.MessageTable[static_cast<std::size_t>(n)];
+}
+
+std::vector<bool> shownSelection(const Wbfs& window)
+{
+    std::vector<bool> selected(static_cast<std::size_t>(window.LstNew->count()), false);
+    for (int r = 0; r < window.LstNew->count(); ++r)
+        selected[static_cast<std::size_t>(r)] = window.LstNew->item(r)->isSelected();
+    return selected;
+}
+
+const IsoItem* itemOfRow(const Wbfs& window, int row)
+{
+    const AppState& s = window.state;
+    if (row < 0 || static_cast<std::size_t>(row) >= s.IsoRowIndex.size())
+        return nullptr;
+    const int k = s.IsoRowIndex[static_cast<std::size_t>(row)];
+    if (k < 1 || static_cast<std::size_t>(k) >= s.IsoItems.size())
+        return nullptr;
+    return &s.IsoItems[static_cast<std::size_t>(k)];
+}
+
+void showError(Wbfs& window, const QString& text, const QString& title, common::MsgIcon icon)
+{
+    window.prompts().message(text, title, common::MsgButtons::Ok, icon, common::MsgAnswer::Ok);
+}
+
+// The archive seam: unpacking comes with the archive support. Until then an archive is not
+// added, and the tool output box says why.
+QString addArchiveToDrive(Wbfs& window, const QString& path)
+{
+    QTextCursor cursor(window.Text1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\r\nskipped ") + path
+                      + QStringLiteral(": archives cannot be unpacked yet\r\n"));
+    return QString();
+}
+
+// The stop question of a click on CmdAdd while a run is in progress. Yes lets the file now being
+// added finish; No also stops the tool now running.
+void askToStop(Wbfs& window)
+{
+    const common::MsgAnswer answer =
+        window.prompts().message(message(window, 8), message(window, 7), common::MsgButtons::YesNo,
+                                 common::MsgIcon::Question, common::MsgAnswer::Yes);
+    window.state.StopAfterFile = true;
+    if (answer == common::MsgAnswer::No)
+        window.DOS1.setStoppIt(true);
+}
+
+// The end steps, once per run whichever way it ends.
+void endRun(Wbfs& window, AddSession& run)
+{
+    const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());
+    writeAddTime(window.applicationFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
+    window.CmdAdd->setText(message(window, 53));
+    window.EnDisable(false, window.CmdAdd, true);
+    window.state.OutputMode = kOutputIdle;
+    run.running = false;
+    rebuildIsoListRows(window);
+}
+
+void addRun(Wbfs& window)
+{
+    AppState& s = window.state;
+
+    // Games already on the drive leave a selection of several rows; the rest must fit.
+    const AddRunCheck check = addRunChecks(s.IsoItems, s.IsoRowIndex, shownSelection(window),
+                                           s.DriveGames, s.IsoListValid, window.LblStat->text());
+    {
+        const QSignalBlocker blocker(window.LstNew);
+        for (int r = 0; r < window.LstNew->count(); ++r) {
+            if (static_cast<std::size_t>(r) < check.rowSelected.size() && !check.rowSelected[static_cast<std::size_t>(r)])
+                window.LstNew->item(r)->setSelected(false);
+        }
+    }
+    if (s.IsoListValid) {
+        updateSelectionTotal(window);
+        if (check.tooBig) {
+            showError(window, message(window, 1), message(window, 0), common::MsgIcon::Critical);
+            return;
+        }
+    }
+
+    s.BatchPosition = 0;
+    const int rows = window.LstNew->count();
+    for (int i = 0; i < rows; ++i) {
+        // The list is disabled while the run lasts, but is read afresh for every row anyway.
+        QListWidgetItem* row = window.LstNew->item(i);
+        const IsoItem* item = itemOfRow(window, i);
+        if (row != nullptr && row->isSelected() && item != nullptr) {
+            const QString path = item->Path;
+            if (s.IsoListValid && !imageFits(item->SizeText.text(), freeSpaceFromStatus(window.LblStat->text()))) {
+                s.OutputMode = kOutputIdle;
+                showError(window, message(window, 3), message(window, 2), common::MsgIcon::None);
+                return;
+            }
+            s.BatchPosition += 1;
+            const QString output = AddIsoToDrive(window, path);
+            if (output.contains(QLatin1String("no space left on device"))) {
+                showError(window, message(window, 5) + QStringLiteral("\r\n") + message(window, 6),
+                          message(window, 4), common::MsgIcon::Critical);
+                return;
+            }
+            RefreshDriveList(window, s.SelectedDrive);
+        }
+        if (s.StopAfterFile)
+            return;
+    }
+    window.LblDone->clear();
+}
+
+void CmdAdd_Click(Wbfs& window)
+{
+    AddSession& run = session(window);
+    if (run.running) {
+        askToStop(window);
+        return;
+    }
+    run.running = true;
+    run.StartTime = QTime::currentTime();
+    window.state.StopAfterFile = false;
+    window.EnDisable(false, window.CmdAdd, false);
+    window.CmdAdd->setText(message(window, 51));
+    addRun(window);
+    endRun(window, run);
+}
+
+} // namespace
+
+QString AddIsoToDrive(Wbfs& window, const QString& path)
+{
+    AppState& s = window.state;
+    s.CurrentGameName = currentGameNameOf(path);
+    QString output;
+    if (isArchivePath(path)) {
+        output = addArchiveToDrive(window, path);
+    } else {
+        const WbfsTool tool = wbfsTool(window);
+        const QString commandLine = window.MnuAddOG->isChecked() ? tool.add(s.SelectedDrive, path)
+                                                                 : tool.addAll(s.SelectedDrive, path);
+        output = runConsoleCommand(window, commandLine, kOutputAdding) + QStringLiteral("\r\n");
+        window.Text1->setPlainText(output);
+    }
+    window.LblDone->clear();
+    s.OutputMode = kOutputIdle;
+    return output;
+}
+
+void updateSelectionTotal(Wbfs& window)
+{
+    if (!window.LblStat->text().contains(QLatin1String("Free Space")))
+        return;
+    const std::vector<bool> selected = shownSelection(window);
+    for (const bool rowSelected : selected) {
+        if (rowSelected) {
+            window.CmdAdd->setEnabled(true);
+            break;
+        }
+    }
+    const AppState& s = window.state;
+    if (s.IsoListValid)
+        window.LblTot->setText(selectionTotalText(selectionTotal(s.IsoItems, s.IsoRowIndex, selected)));
+}
+
+void connectAddHandlers(Wbfs& window)
+{
+    QObject::connect(window.CmdAdd, &QPushButton::clicked, &window, [&window] { CmdAdd_Click(window); });
+}
 
 } // namespace kestrom
