@@ -8,7 +8,6 @@
 #include "kestrom/operations/OperationHandlers.h"
 #include "kestrom/window/GameList.h"
 
-#include <QAbstractButton>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -80,15 +79,6 @@ void ensureIsoItems(Wbfs& window)
     if (window.state.IsoItems.empty()) window.state.IsoItems.push_back(IsoItem{});
 }
 
-// The game buttons that a selected drive list row enables.
-void enableGameButtons(Wbfs& window)
-{
-    if (operations::firstSelectedRow(window.LstHD) < 0) return;
-    for (QPushButton* button : {window.CmdExtr, window.CmdExtrCiso, window.CmdDel, window.CmdRename,
-                                window.CmdEditTitels})
-        button->setEnabled(true);
-}
-
 } // namespace
 
 void CmdFill_Click(Wbfs& window)
@@ -104,7 +94,7 @@ void CmdNotPC_Click(Wbfs& window)
 {
     operations::applySelection(
         window.LstHD, selectNotOnPc(window.state.DriveGames, window.state.IsoItems, window.state.IsoRowIndex));
-    enableGameButtons(window);
+    LstHD_Click(window);  // the game buttons follow the new selection
 }
 
 void CmdNotStick_Click(Wbfs& window)
