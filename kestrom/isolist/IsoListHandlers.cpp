@@ -217,7 +217,8 @@ void scan(Wbfs& window)
     const int n = static_cast<int>(s.IsoItems.size()) - 1;
     if (n <= 0)
         s.IsoListValid = false;
-    s.IsoRowIndex.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    // Kept rows still map to their items, so a re-estimate keeps the user's selection.
+    s.IsoRowIndex.resize(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
     if (s.IsoListValid)
         rebuild(window, chosenSort(window));
 
