@@ -281,7 +281,7 @@ private slots:
 
         // Only new games: the game on the drive has no row, and rows still map to their items.
         w->MnuChkNew->trigger();
-        QCOMPARE(w->LstNew->count(), 11);
+        QCOMPARE(w->LstNew->count(), 10);
         QCOMPARE(w->LblNewNum->text(), QStringLiteral("10 Games"));
         QCOMPARE(rowOfId(*w, QStringLiteral("KTON01")), -1);
         for (int r = 0; r < w->LstNew->count(); ++r)
