@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <map>
@@ -54,13 +53,6 @@ IsoSession& session(Wbfs& window)
 const QString& message(const Wbfs& window, int n)
 {
     return window.state.MessageTable[static_cast<std::size_t>(n)];
-}
-
-void appendToolOutput(Wbfs& window, const QString& text)
-{
-    QTextCursor cursor(window.Text1->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
 }
 
 // The hourglass for as long as the object lives, whichever way the handler ends.

@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QTime>
 
 #include <map>
@@ -80,10 +79,8 @@ void showError(Wbfs& window, const QString& text, const QString& title, common::
 // added, and the tool output box says why.
 QString addArchiveToDrive(Wbfs& window, const QString& path)
 {
-    QTextCursor cursor(window.Text1->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\r\nskipped ") + path
-                      + QStringLiteral(": archives cannot be unpacked yet\r\n"));
+    appendToolOutput(window, QStringLiteral("\r\nskipped ") + path
+                                 + QStringLiteral(": archives cannot be unpacked yet\r\n"));
     return QString();
 }
 
@@ -191,7 +188,7 @@ QString AddIsoToDrive(Wbfs& window, const QString& path)
         const QString commandLine = window.MnuAddOG->isChecked() ? tool.add(s.SelectedDrive, path)
                                                                  : tool.addAll(s.SelectedDrive, path);
         output = runConsoleCommand(window, commandLine, kOutputAdding) + QStringLiteral("\r\n");
-        window.Text1->setPlainText(output);
+        setToolOutput(window, output);
     }
     window.LblDone->clear();
     s.OutputMode = kOutputIdle;
