@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,9 +67,12 @@ public:
 
 std::vector<bool> shownSelection(const Wbfs& window)
 {
+    // From the selection model in one pass: asking each row costs a search of the selection.
     std::vector<bool> selected(static_cast<std::size_t>(window.LstNew->count()), false);
-    for (int r = 0; r < window.LstNew->count(); ++r)
-        selected[static_cast<std::size_t>(r)] = window.LstNew->item(r)->isSelected();
+    for (const QModelIndex& index : window.LstNew->selectionModel()->selectedIndexes()) {
+        if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < selected.size())
+            selected[static_cast<std::size_t>(index.row())] = true;
+    }
     return selected;
 }
 
@@ -77,8 +81,9 @@ std::vector<int> selectedItemNumbers(const Wbfs& window)
 {
     std::vector<int> numbers;
     const std::vector<int>& rowIndex = window.state.IsoRowIndex;
+    const std::vector<bool> selected = shownSelection(window);
     for (int r = 0; r < window.LstNew->count(); ++r) {
-        if (!window.LstNew->item(r)->isSelected() || static_cast<std::size_t>(r) >= rowIndex.size())
+        if (!selected[static_cast<std::size_t>(r)] || static_cast<std::size_t>(r) >= rowIndex.size())
             continue;
         const int k = rowIndex[static_cast<std::size_t>(r)];
         if (k >= 1 && static_cast<std::size_t>(k) < window.state.IsoItems.size())
@@ -111,10 +116,20 @@ void rebuild(Wbfs& window, IsoSort sort)
         const QSignalBlocker blocker(window.LstNew);
         window.LstNew->clear();
         window.LstNew->addItems(rows.rows);
-        for (int r = 0; r < window.LstNew->count(); ++r) {
-            if (rows.rowSelected[static_cast<std::size_t>(r)])
-                window.LstNew->item(r)->setSelected(true);
+        // One selection of runs of rows: selecting row by row costs a model update each.
+        QItemSelection selection;
+        const QAbstractItemModel* model = window.LstNew->model();
+        const int count = window.LstNew->count();
+        for (int r = 0; r < count; ++r) {
+            if (!rows.rowSelected[static_cast<std::size_t>(r)])
+                continue;
+            int last = r;
+            while (last + 1 < count && rows.rowSelected[static_cast<std::size_t>(last + 1)])
+                ++last;
+            selection.select(model->index(r, 0), model->index(last, 0));
+            r = last;
         }
+        window.LstNew->selectionModel()->select(selection, QItemSelectionModel::Select);
     }
     window.LblNewNum->setText(rows.countText);
     updateSelectionTotal(window);

@@ -12,6 +12,7 @@
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,9 +54,12 @@ const QString& message(const Wbfs& window, int n)
 
 std::vector<bool> shownSelection(const Wbfs& window)
 {
+    // From the selection model in one pass: asking each row costs a search of the selection.
     std::vector<bool> selected(static_cast<std::size_t>(window.LstNew->count()), false);
-    for (int r = 0; r < window.LstNew->count(); ++r)
-        selected[static_cast<std::size_t>(r)] = window.LstNew->item(r)->isSelected();
+    for (const QModelIndex& index : window.LstNew->selectionModel()->selectedIndexes()) {
+        if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < selected.size())
+            selected[static_cast<std::size_t>(index.row())] = true;
+    }
     return selected;
 }
 

@@ -1,0 +1,123 @@
+// Times the ISO list on the window (offscreen): a scan of 500 images against a real WBFS image
+// drive with the real wbfs_win, and rebuilds of LstNew over 10 000 items by each sort key.
+// A measurement, not a test: it is built with the tests but not registered with ctest.
+#include "common/ScriptedPrompts.h"
+#include "kestrom/core/StartupHandlers.h"
+#include "kestrom/isolist/IsoListHandlers.h"
+#include "kestrom/window/GameList.h"
+#include "kestrom/window/Wbfs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QAction>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+bool writeDisc(const QString& path, const QByteArray& id, const QByteArray& title)
+{
+    QByteArray header(4096, '\0');
+    header.replace(0, 6, id.left(6));
+    const char magic[] = {'\x5D', '\x1C', '\x9E', '\xA3'};
+    header.replace(0x18, 4, QByteArray(magic, 4));
+    header.replace(0x20, title.size(), title);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(header) == header.size();
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    using namespace kestrom;
+
+    QTemporaryDir dir;
+    const QString appFolder = dir.path() + QLatin1Char('/');
+    const QString image = appFolder + QStringLiteral("bench.img");
+    QFile imageFile(image);
+    if (!QFile::copy(QStringLiteral(KESTROM_APP_DIR "/wbfs_win"), appFolder + QStringLiteral("wbfs_win"))
+        || !imageFile.open(QIODevice::WriteOnly) || !imageFile.resize(qint64(1) << 30)) {
+        std::fprintf(stderr, "cannot prepare the application folder\n");
+        return 1;
+    }
+    imageFile.close();
+    if (QProcess::execute(appFolder + QStringLiteral("wbfs_win"), {image, QStringLiteral("init")}) != 0) {
+        std::fprintf(stderr, "cannot format the bench drive\n");
+        return 1;
+    }
+    QFile drives(appFolder + QStringLiteral("Drives.txt"));
+    if (!drives.open(QIODevice::WriteOnly) || drives.write("x: " + image.toUtf8() + "\n") <= 0)
+        return 1;
+    drives.close();
+
+    constexpr int images = 500;
+    QDir().mkpath(appFolder + QStringLiteral("isos"));
+    for (int i = 0; i < images; ++i) {
+        const QByteArray id = QByteArray("B") + QByteArray::number(i).rightJustified(5, '0');
+        if (!writeDisc(appFolder + QStringLiteral("isos/game %1.iso").arg(i), id, "Bench Game " + QByteArray::number(i)))
+            return 1;
+    }
+
+    common::ScriptedPrompts prompts;
+    Wbfs window(appFolder);
+    window.Timer1->stop();
+    window.setPrompts(&prompts);
+    Form_Load(window);
+    window.state.IsoDir = appFolder + QStringLiteral("isos/");
+
+    QElapsedTimer timer;
+    timer.start();
+    window.CmdSetIso->click();
+    const double scanMs = msSince(timer);
+    std::printf("scan of %d images (walk, %d estimates by wbfs_win, rebuild): %.0f ms, %.2f ms per image, %d rows\n",
+                images, images, scanMs, scanMs / images, window.LstNew->count());
+
+    constexpr int count = 10000;
+    QRandomGenerator random(20240601);
+    IsoItemList items(1);
+    for (int i = 0; i < count; ++i) {
+        IsoItem item;
+        item.Path = QStringLiteral("/games/image%1.iso").arg(random.bounded(100000));
+        item.ListName = item.Path.mid(8);
+        item.Id = QStringLiteral("R%1").arg(random.bounded(99999), 5, 10, QLatin1Char('0'));
+        item.Title = QStringLiteral("Game %1").arg(random.bounded(5000));
+        item.ScreenName = item.Title.text();
+        item.SizeText = QStringLiteral("%1.%2G").arg(random.bounded(9)).arg(random.bounded(10, 99));
+        item.Selected = random.bounded(10) == 0;
+        items.push_back(item);
+    }
+    window.state.IsoItems = items;
+    window.state.IsoListValid = true;
+    window.LstNew->clear();
+    rebuildIsoListRows(window);
+    for (QRadioButton* option : window.OpSort)
+        option->setEnabled(true);
+    const char* names[] = {"IsoName", "Size", "Game Name"};
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            window.MnuHideFnames->trigger();
+        for (int s = 0; s < 3; ++s) {
+            timer.restart();
+            window.OpSort[static_cast<std::size_t>(s)]->click();
+            std::printf("window rebuild of %d items by %-9s (%s): %.1f ms, %lld rows selected\n", count,
+                        names[s], round == 1 ? "names hidden" : "names shown", msSince(timer),
+                        static_cast<long long>(window.LstNew->selectedItems().size()));
+        }
+    }
+    return 0;
+}
