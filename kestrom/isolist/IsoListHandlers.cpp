@@ -185,7 +185,7 @@ void scan(Wbfs& window)
     // all means the tool did not run, which confirms nothing either.
     const WbfsTool tool = wbfsTool(window);
     const QString listOutput = runConsoleCommand(window, tool.list(s.SelectedDrive), kOutputIdle);
-    appendToolOutput(window, QStringLiteral("\r\n") + listOutput);
+    appendToolOutputText(window, QStringLiteral("\r\n") + listOutput);
     if (listOutput.isEmpty() || listOutputLacksDrive(listOutput)) {
         if (window.LstNew->count() == 0) {
             window.prompts().message(message(window, 28) + QStringLiteral("\r\n") + message(window, 29),
@@ -204,7 +204,7 @@ void scan(Wbfs& window)
             const QString output = runConsoleCommand(
                 window, tool.estimate(window.state.SelectedDrive, path, window.MnuAddOG->isChecked()),
                 kOutputIdle);
-            appendToolOutput(window, output + QStringLiteral("\r\n"));
+            appendToolOutputText(window, output + QStringLiteral("\r\n"));
             return output;
         };
         // Archives are probed for their image with the archive support; until then an archive

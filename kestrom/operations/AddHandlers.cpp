@@ -83,7 +83,7 @@ void showError(Wbfs& window, const QString& text, const QString& title, common::
 // added, and the tool output box says why.
 QString addArchiveToDrive(Wbfs& window, const QString& path)
 {
-    appendToolOutput(window, QStringLiteral("\r\nskipped ") + path
+    appendToolOutputText(window, QStringLiteral("\r\nskipped ") + path
                                  + QStringLiteral(": archives cannot be unpacked yet\r\n"));
     return QString();
 }
@@ -192,7 +192,7 @@ QString AddIsoToDrive(Wbfs& window, const QString& path)
         const QString commandLine = window.MnuAddOG->isChecked() ? tool.add(s.SelectedDrive, path)
                                                                  : tool.addAll(s.SelectedDrive, path);
         output = runConsoleCommand(window, commandLine, kOutputAdding) + QStringLiteral("\r\n");
-        setToolOutput(window, output);
+        setToolOutputText(window, output);
     }
     window.LblDone->clear();
     s.OutputMode = kOutputIdle;
