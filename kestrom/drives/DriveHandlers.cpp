@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <map>
@@ -34,6 +33,8 @@ constexpr int kMessageRescanMore = 32;
 constexpr int kMessageNoWbfs = 59;
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+constexpr qsizetype kStatusLineLimit = 4096;
 
 QString message(const Wbfs& window, int index)
 {
@@ -89,14 +90,6 @@ void setGameButtonsEnabled(Wbfs& window, bool enabled)
     window.CmdEditTitels->setEnabled(enabled);
 }
 
-// Appends to the tool output box without reading its whole text back.
-void appendToText1(Wbfs& window, const QString& text)
-{
-    QTextCursor cursor(window.Text1->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-}
-
 } // namespace
 
 void fillDriveSelector(Wbfs& window)
@@ -145,7 +138,7 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
     const DriveListResult listed = parseDriveList(listOutput);
 
     if (listed.state != DriveListState::Empty)
-        window.Text1->setPlainText(listOutput + kCrLf);
+        setToolOutputText(window, listOutput + kCrLf);
     if (listed.state == DriveListState::NotWbfs) {
         window.LblStat->setText(message(window, kMessageNoWbfs));
         window.CmdAdd->setEnabled(false);
@@ -156,8 +149,10 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
     const int games = listed.count();
 
     const QString infoOutput = runConsoleCommand(window, tool.info(driveEntry), kOutputIdle) + kCrLf;
-    appendToText1(window, kCrLf + kCrLf + infoOutput);
-    window.LblStat->setText(driveStatusText(games, infoOutput));
+    appendToolOutputText(window, kCrLf + kCrLf + infoOutput);
+    // A status line of normal figures is about 100 characters; a tool printing megabytes
+    // without a line end must not make the label lay all of them out.
+    window.LblStat->setText(driveStatusText(games, infoOutput).left(kStatusLineLimit));
 
     if (needsRescanWarning(window.LstNew->count(), s.IsoListValid, previousRows)) {
         window.prompts().message(message(window, kMessageRescan) + kCrLf + message(window, kMessageRescanMore),

@@ -6,11 +6,31 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace kestrom {
 
 namespace {
+
+// text with every line cut to kToolOutputLineLimit characters, the line in progress having
+// lineLength characters already.
+QString limitLines(const QString& text, qsizetype lineLength)
+{
+    QString kept;
+    kept.reserve(text.size() < kToolOutputLineLimit ? text.size() : kToolOutputLineLimit);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            kept += c;
+            lineLength = 0;
+        } else if (lineLength < kToolOutputLineLimit) {
+            kept += c;
+            ++lineLength;
+        }
+    }
+    return kept;
+}
 
 // The window as the output monitor sees it: the progress line LblDone, the tool output box
 // Text1 and the number of selected rows of the ISO list.
@@ -20,15 +40,7 @@ public:
 
     void setProgressLine(const QString& text) override { window_.LblDone->setText(text); }
 
-    void appendToolOutput(const QString& text) override
-    {
-        if (text.isEmpty())
-            return;
-        QPlainTextEdit* box = window_.Text1;
-        QTextCursor cursor(box->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text);
-    }
+    void appendToolOutput(const QString& text) override { kestrom::appendToolOutputText(window_, text); }
 
     int selectedIsoRows() const override
     {
@@ -54,6 +66,25 @@ void connectToolHandlers(Wbfs& window)
     };
     // A run that cannot start reaches its caller as empty output; the window shows nothing.
     window.DOS1.OnReceiveError = [](int, const QString&) {};
+}
+
+void setToolOutputText(Wbfs& window, const QString& text)
+{
+    window.Text1->clear();
+    appendToolOutputText(window, text);
+}
+
+void appendToolOutputText(Wbfs& window, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QTextDocument* document = window.Text1->document();
+    const QString kept = limitLines(text, document->lastBlock().length() - 1);
+    if (kept.isEmpty())
+        return;
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(kept);
 }
 
 WbfsTool wbfsTool(const Wbfs& window)

@@ -19,4 +19,14 @@ WbfsTool wbfsTool(const Wbfs& window);
 // be started). Pending window events are dispatched while it runs.
 QString runConsoleCommand(Wbfs& window, const QString& commandLine, int outputMode);
 
+// The longest line the tool output box Text1 shows; the rest of a longer line is left out.
+// A program can print megabytes without a line break, and laying out such a line would hold
+// the window for minutes.
+inline constexpr int kToolOutputLineLimit = 4096;
+
+// The tool output box Text1: setToolOutputText replaces its text, appendToolOutputText adds to its end
+// (without a line break of its own). Both keep every line within kToolOutputLineLimit.
+void setToolOutputText(Wbfs& window, const QString& text);
+void appendToolOutputText(Wbfs& window, const QString& text);
+
 } // namespace kestrom

@@ -3,6 +3,7 @@
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
+#include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 
@@ -87,6 +88,7 @@ class DriveHandlersTest : public QObject {
     std::unique_ptr<Wbfs> startWindow()
     {
         auto w = makeWindow();
+        w->show();
         kestrom::Form_Load(*w);
         return w;
     }
@@ -350,6 +352,10 @@ private slots:
         QVERIFY(w->LblStat->text().startsWith(QString::number(games) + QStringLiteral(" Games        ")));
         if (!status.isEmpty())
             QCOMPARE(w->LblStat->text(), status);
+        // The shown window lays out only lines of a bounded length.
+        for (const QString& line : w->Text1->toPlainText().split(QLatin1Char('\n')))
+            QVERIFY(line.size() <= kestrom::kToolOutputLineLimit);
+        QVERIFY(w->LblStat->text().size() <= kestrom::kToolOutputLineLimit);
         QVERIFY(prompts_.asked().empty());
     }
 };
