@@ -11,14 +11,18 @@ IsoReader::IsoReader(std::unique_ptr<platform::RawDevice> file) : file_(std::mov
 bool IsoReader::read(std::uint64_t offset, void* data, std::size_t length)
 {
     auto* bytes = static_cast<unsigned char*>(data);
-    std::memset(bytes, 0, length);
-    if (offset >= file_->size()) return true;
-    const std::uint64_t available = file_->size() - offset;
-    const std::size_t wanted = length < available ? length : static_cast<std::size_t>(available);
-    if (file_->readSome(offset, bytes, wanted) < 0) {
-        lastError_ = file_->lastError();
-        return false;
+    std::size_t got = 0;
+    if (offset < file_->size()) {
+        const std::uint64_t available = file_->size() - offset;
+        const std::size_t wanted = length < available ? length : static_cast<std::size_t>(available);
+        const std::int64_t read = file_->readSome(offset, bytes, wanted);
+        if (read < 0) {
+            lastError_ = file_->lastError();
+            return false;
+        }
+        got = static_cast<std::size_t>(read);
     }
+    std::memset(bytes + got, 0, length - got); // past the end of the file
     return true;
 }
 

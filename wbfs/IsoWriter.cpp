@@ -9,11 +9,16 @@ namespace wbfs {
 
 bool isAllZero(const unsigned char* data, std::size_t length)
 {
+    // Words are or-ed in groups of 32 (256 bytes), which the compiler turns into vector code;
+    // data shows in the first group already, zeros are scanned at memory speed.
+    constexpr std::size_t kGroup = 32 * sizeof(std::uint64_t);
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        if (word != 0) return false;
+    for (; i + kGroup <= length; i += kGroup) {
+        std::uint64_t words[32];
+        std::memcpy(words, data + i, kGroup);
+        std::uint64_t any = 0;
+        for (std::uint64_t word : words) any |= word;
+        if (any != 0) return false;
     }
     for (; i < length; ++i)
         if (data[i] != 0) return false;

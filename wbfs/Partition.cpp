@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -42,12 +43,59 @@ bool fail(std::string* error, const std::string& text)
     return false;
 }
 
-// Starts writeback of a written range early, so that the flush before the disc info is short.
-void startWriteback(int fd, std::uint64_t offset, std::uint64_t length)
-{
-    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
-                            SYNC_FILE_RANGE_WRITE);
-}
+// Pushes the data of a long copy towards the medium while the copy goes on, so that the
+// flush that must come before the disc info finds little left to do, and so that dirty
+// memory stays bounded. Each range written is queued for writeback at once; once more than
+// kWritebackDepth ranges are in flight, the oldest is waited for. Where sync_file_range is
+// not supported, nothing is done here and the final flush does all the work.
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd) {}
+
+    // False with the system's error text when the writeback of a range failed: such an
+    // error is reported here once and not again by the later flush of the same descriptor.
+    bool written(std::uint64_t offset, std::uint64_t length, std::string* error)
+    {
+        if (!enabled_ || length == 0) return true;
+        if (!sync(offset, length, SYNC_FILE_RANGE_WRITE, error)) return false;
+        if (!enabled_) return true;
+        pending_.push_back({offset, length});
+        while (pending_.size() > kWritebackDepth) {
+            const Range oldest = pending_.front();
+            pending_.pop_front();
+            if (!sync(oldest.offset, oldest.length,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER, error))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWritebackDepth = 4;
+    struct Range {
+        std::uint64_t offset;
+        std::uint64_t length;
+    };
+
+    bool sync(std::uint64_t offset, std::uint64_t length, unsigned int flags, std::string* error)
+    {
+        int rc;
+        do
+            rc = ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), flags);
+        while (rc != 0 && errno == EINTR);
+        if (rc == 0) return true;
+        if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) {
+            enabled_ = false; // not for this file: the final flush covers it
+            pending_.clear();
+            return true;
+        }
+        return fail(error, std::string("write error: ") + std::strerror(errno));
+    }
+
+    int fd_;
+    bool enabled_ = true;
+    std::deque<Range> pending_;
+};
 
 // Copies length bytes between two files with copy_file_range; false (nothing relied on) when
 // the kernel cannot do it for these files or the source ends early.
@@ -250,12 +298,32 @@ std::optional<std::vector<std::uint32_t>> Partition::candidateBlocks(DiscReader&
 
 namespace {
 
-// Walks the candidate blocks in runs of consecutive blocks, reading each run into buffer and
-// calling visit(index, data) for every block that holds data.
+constexpr std::size_t kProbeBytes = 4096;
+
+// Whether a disc block holds data. The block's first bytes usually tell (a block of game data
+// rarely starts with 4 KiB of zeros); only when they are all zeros is the whole block read.
+bool blockHoldsData(DiscReader& disc, std::uint64_t offset, std::uint64_t blockSize,
+                    unsigned char* scratch, bool* holds)
+{
+    const std::size_t probe = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeBytes, blockSize));
+    if (!disc.read(offset, scratch, probe)) return false;
+    if (!isAllZero(scratch, probe)) {
+        *holds = true;
+        return true;
+    }
+    if (!disc.read(offset, scratch, static_cast<std::size_t>(blockSize))) return false;
+    *holds = !isAllZero(scratch, static_cast<std::size_t>(blockSize));
+    return true;
+}
+
+// Walks the candidate blocks in runs of consecutive blocks and calls visit(index, data) for
+// every block that holds data. With needData, each run is read into buffer and data points at
+// the block's bytes; without it, blocks are only probed for data and data is nullptr.
+// visit.runDone() is called after each run, before buffer is used again.
 template <typename Visit>
 bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& candidates,
-                        std::uint64_t blockSize, AlignedBuffer& buffer, const ProgressFn& progress,
-                        std::string* error, Visit&& visit)
+                        std::uint64_t blockSize, AlignedBuffer& buffer, bool needData,
+                        const ProgressFn& progress, std::string* error, Visit&& visit)
 {
     const std::size_t perChunk = std::max<std::size_t>(1, buffer.size() / blockSize);
     const std::uint64_t total = candidates.size() * blockSize;
@@ -264,12 +332,21 @@ bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& cand
         std::size_t n = 1;
         while (i + n < candidates.size() && n < perChunk && candidates[i + n] == candidates[i] + n) ++n;
         const std::uint64_t offset = std::uint64_t{candidates[i]} * blockSize;
-        if (!disc.read(offset, buffer.data(), static_cast<std::size_t>(n * blockSize)))
+        if (needData && !disc.read(offset, buffer.data(), static_cast<std::size_t>(n * blockSize)))
             return fail(error, "read error: " + disc.lastError());
         for (std::size_t k = 0; k < n; ++k) {
-            const unsigned char* data = buffer.data() + k * blockSize;
-            const bool zero = candidates[i + k] != 0 && isAllZero(data, static_cast<std::size_t>(blockSize));
-            if (!zero && !visit(candidates[i + k], data, i + k)) return false;
+            const std::uint32_t index = candidates[i + k];
+            bool holds = true; // the header block is always kept
+            if (needData) {
+                const unsigned char* data = buffer.data() + k * blockSize;
+                if (index != 0) holds = !isAllZero(data, static_cast<std::size_t>(blockSize));
+                if (holds && !visit(index, data)) return false;
+            } else {
+                if (index != 0 &&
+                    !blockHoldsData(disc, std::uint64_t{index} * blockSize, blockSize, buffer.data(), &holds))
+                    return fail(error, "read error: " + disc.lastError());
+                if (holds && !visit(index, nullptr)) return false;
+            }
         }
         if (!visit.runDone()) return false;
         i += n;
@@ -294,7 +371,7 @@ std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, Partiti
         std::uint32_t count = 0;
         std::uint32_t limit;
         std::string* error;
-        bool operator()(std::uint32_t index, const unsigned char*, std::size_t)
+        bool operator()(std::uint32_t index, const unsigned char*)
         {
             if (index >= limit) return fail(error, "the disc is larger than a Wii disc");
             ++count;
@@ -302,7 +379,7 @@ std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, Partiti
         }
         bool runDone() { return true; }
     } counter{0, geometry_.blocksPerDisc, error};
-    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, progress, error, counter))
+    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, false, progress, error, counter))
         return std::nullopt;
     return counter.count;
 }
@@ -345,28 +422,36 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
     // disc info is on the medium.
     std::vector<std::uint32_t> words = freeWords_;
     std::vector<std::uint16_t> table(geometry_.blocksPerDisc, 0);
+    // A plain image file is copied inside the kernel, so its blocks are only probed for data;
+    // other containers are read into the buffer and written from there.
+    std::uint64_t unusedOffset = 0;
+    const bool inKernel = disc.plainFileAt(0, &unusedOffset) >= 0;
     struct Copier {
         Partition& partition;
         DiscReader& disc;
         std::vector<std::uint32_t>& words;
         std::vector<std::uint16_t>& table;
         AlignedBuffer& buffer;
+        Writeback writeback;
+        bool inKernel;
         std::string* error;
         std::size_t hint = 0;
-        // The pending run of data to write: consecutive partition blocks.
+        // The pending run of data to write: consecutive disc blocks into consecutive
+        // partition blocks.
         std::uint32_t runFirst = 0;
         std::uint32_t runLength = 0;
         const unsigned char* runData = nullptr;
         std::uint32_t runDiscBlock = 0;
 
-        bool operator()(std::uint32_t index, const unsigned char* data, std::size_t)
+        bool operator()(std::uint32_t index, const unsigned char* data)
         {
             const Geometry& g = partition.geometry_;
             if (index >= g.blocksPerDisc) return fail(error, "the disc is larger than a Wii disc");
             const std::uint32_t block = allocateBlock(words, g.blockCount, hint);
             if (block == 0) return fail(error, "no space left on device");
             table[index] = static_cast<std::uint16_t>(block);
-            if (runLength > 0 && block == runFirst + runLength && data == runData + runLength * g.blockSize) {
+            if (runLength > 0 && block == runFirst + runLength && index == runDiscBlock + runLength &&
+                (data == nullptr || data == runData + runLength * g.blockSize)) {
                 ++runLength;
                 return true;
             }
@@ -381,25 +466,29 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
         {
             if (runLength == 0) return true;
             platform::RawDevice& device = *partition.device_;
-            const std::uint64_t offset = std::uint64_t{runFirst} * partition.geometry_.blockSize;
-            const std::uint64_t length = std::uint64_t{runLength} * partition.geometry_.blockSize;
+            const std::uint64_t blockSize = partition.geometry_.blockSize;
+            const std::uint64_t offset = std::uint64_t{runFirst} * blockSize;
+            const std::uint64_t length = std::uint64_t{runLength} * blockSize;
+            const std::uint64_t discOffset = std::uint64_t{runDiscBlock} * blockSize;
             runLength = 0;
-            // A plain image file is copied inside the kernel; the buffer only served the
-            // zero test. Anything else, or a kernel that cannot, is written from the buffer.
             std::uint64_t fileOffset = 0;
-            const std::uint64_t discOffset = std::uint64_t{runDiscBlock} * partition.geometry_.blockSize;
-            const int source = disc.plainFileAt(discOffset, &fileOffset);
-            if (source >= 0 && copyInKernel(source, fileOffset, device.fd(), offset, length)) {
-                startWriteback(device.fd(), offset, length);
-                return true;
+            const int source = inKernel ? disc.plainFileAt(discOffset, &fileOffset) : -1;
+            if (source >= 0 && copyInKernel(source, fileOffset, device.fd(), offset, length))
+                return writeback.written(offset, length, error);
+            if (runData == nullptr) {
+                // The kernel cannot copy between these files: from here on the data goes
+                // through the buffer. A run never exceeds the buffer (runs end with each read).
+                inKernel = false;
+                if (!disc.read(discOffset, buffer.data(), static_cast<std::size_t>(length)))
+                    return fail(error, "read error: " + disc.lastError());
+                runData = buffer.data();
             }
             if (!device.writeAt(offset, runData, static_cast<std::size_t>(length)))
                 return fail(error, "write error: " + device.lastError());
-            startWriteback(device.fd(), offset, length);
-            return true;
+            return writeback.written(offset, length, error);
         }
-    } copier{*this, disc, words, table, buffer, error};
-    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, progress, error, copier))
+    } copier{*this, disc, words, table, buffer, Writeback(device_->fd()), inKernel, error};
+    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, !inKernel, progress, error, copier))
         return false;
     if (!device_->flush()) return fail(error, "write error: " + device_->lastError());
 
@@ -473,7 +562,6 @@ public:
     bool read(std::uint64_t offset, void* data, std::size_t length) override
     {
         auto* bytes = static_cast<unsigned char*>(data);
-        std::memset(bytes, 0, length);
         while (length > 0) {
             const std::uint64_t index = offset / geometry_.blockSize;
             const std::uint64_t within = offset % geometry_.blockSize;
@@ -485,6 +573,8 @@ public:
                     lastError_ = device_.lastError();
                     return false;
                 }
+            } else {
+                std::memset(bytes, 0, piece);
             }
             bytes += piece;
             offset += piece;
