@@ -322,3 +322,28 @@ TEST(WbfsTool, DriveLettersResolveThroughDrivesTxt)
     EXPECT_EQ(runProgram({app + "/wbfs_win", "w", "list"}).output, "wbfs is empty\r\n");
     EXPECT_TRUE(contains(runProgram({app + "/wbfs_win", "v", "list"}).output, "could not open"));
 }
+
+TEST(WbfsTool, BlocksWithDataAnywhereInsideAreStoredFromIsoAndCiso)
+{
+    // Blocks of 2 MiB: data only in the first bytes, just past the first 4 KiB, in the last
+    // bytes, none at all (zeros written out, not a hole), and in the middle.
+    Fixture f;
+    const std::string iso = f.dir.path("q.iso");
+    auto disc = makeDisc(iso, "RZZQ01", "Probe", 12 * MiB,
+                         {{2 * MiB, 16}, {4 * MiB + 4096, 16}, {8 * MiB - 16, 16}, {10 * MiB + MiB, 16}}, 5);
+    const std::string expectedLine = "RZZQ0110    Probe\r\n"; // blocks 0, 1, 2, 3 and 5
+    EXPECT_EQ(runTool({f.image, "estimate", iso}).output, "estimating RZZQ01 Probe...\r\n0.01G\r\n");
+    ASSERT_EQ(runTool({f.image, "add", iso}).exitCode, 0);
+    EXPECT_TRUE(contains(runTool({f.image, "list"}).output, expectedLine));
+    ASSERT_EQ(runTool({f.image, "extract", "RZZQ01", f.dir.path("from-iso.iso")}).exitCode, 0);
+    EXPECT_TRUE(fileMatchesPadded(f.dir.path("from-iso.iso"), disc));
+
+    // The same disc from a CISO image goes through the buffer instead of the kernel copy.
+    ASSERT_EQ(runTool({f.image, "extractciso", "RZZQ01", f.dir.path("q.ciso")}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "remove", "RZZQ01"}).exitCode, 0);
+    ASSERT_EQ(runTool({f.image, "add", f.dir.path("q.ciso")}).exitCode, 0);
+    EXPECT_TRUE(contains(runTool({f.image, "list"}).output, expectedLine));
+    ASSERT_EQ(runTool({f.image, "extract", "RZZQ01", f.dir.path("from-ciso.iso")}).exitCode, 0);
+    EXPECT_TRUE(fileMatchesPadded(f.dir.path("from-ciso.iso"), disc));
+    EXPECT_EQ(runTool({f.image, "check"}).exitCode, 0);
+}
