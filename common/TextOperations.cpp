@@ -24,6 +24,15 @@ QString TrimNulls(const QString& text)
     return at < 0 ? text : text.left(at);
 }
 
+QString TrimSpaces(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
 double CULong(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3, std::uint8_t byte4)
 {
     return static_cast<double>(byte4) * 16777216.0 + static_cast<double>(byte3) * 65536.0 +

@@ -20,6 +20,9 @@ QString CutBefore(const QString& text, const QString& marker);
 // The text before its first NUL character.
 QString TrimNulls(const QString& text);
 
+// The text without the spaces at its start and end; tabs and other white space stay.
+QString TrimSpaces(const QString& text);
+
 // The unsigned 32-bit value of four bytes given lowest first.
 double CULong(std::uint8_t byte1, std::uint8_t byte2, std::uint8_t byte3, std::uint8_t byte4);
 

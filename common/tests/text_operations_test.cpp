@@ -54,6 +54,14 @@ TEST(TrimNullsTest, TextBeforeTheFirstNul)
     EXPECT_EQ(TrimNulls(QString()), "");
 }
 
+TEST(TrimSpacesTest, SpacesOnlyAtBothEnds)
+{
+    EXPECT_EQ(TrimSpaces(QStringLiteral("  Zebra Game  ")), "Zebra Game");
+    EXPECT_EQ(TrimSpaces(QStringLiteral("\tGame \t")), "\tGame \t");
+    EXPECT_EQ(TrimSpaces(QStringLiteral("   ")), "");
+    EXPECT_EQ(TrimSpaces(QString()), "");
+}
+
 TEST(CULongTest, FourBytesLowestFirst)
 {
     EXPECT_EQ(CULong(0, 0, 0, 128), 2147483648.0);

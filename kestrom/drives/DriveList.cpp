@@ -1,5 +1,7 @@
 #include "kestrom/drives/DriveList.h"
 
+#include "common/TextOperations.h"
+
 #include <limits>
 
 namespace kestrom {
@@ -19,15 +21,6 @@ QString midFrom(const QString& text, qsizetype start1, qsizetype length = -1)
 {
     if (start1 < 1 || start1 > text.size()) return {};
     return text.mid(start1 - 1, length);
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -84,7 +77,7 @@ DriveListResult parseDriveList(const QString& listOutput)
         if (line == QLatin1String("------------")) break;
         DriveGame game;
         game.Id = line.left(6);
-        game.Title = trimBlanks(midFrom(line, 13));
+        game.Title = common::TrimSpaces(midFrom(line, 13));
         game.SizeText = driveSizeText(leadingNumber(midFrom(line, 7, 5)));
         game.ScreenName = game.Title.text();
         game.ListPosition = static_cast<int>(result.games.size());

@@ -1,5 +1,7 @@
 #include "kestrom/isolist/ImageRename.h"
 
+#include "common/TextOperations.h"
+
 #include "kestrom/isolist/IllegalChar.h"
 
 #include <QFile>
@@ -31,15 +33,6 @@ bool isPlainFileName(const QString& name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 QString keptExtension(const QString& path)
@@ -55,7 +48,7 @@ QString nameById(const IsoItem& item)
 {
     if (isMultiVolumeArchive(item.Path) || !item.Id.isAssigned()) return {};
     const QString id = item.Id.text();
-    if (trimBlanks(id).isEmpty()) return {};
+    if (common::TrimSpaces(id).isEmpty()) return {};
     const QString name = id + keptExtension(item.Path);
     return isPlainFileName(name) ? name : QString();
 }
@@ -64,7 +57,7 @@ QString nameByScreenName(const IsoItem& item)
 {
     if (isMultiVolumeArchive(item.Path) || !item.ScreenName.isAssigned()) return {};
     const QString ext = keptExtension(item.Path);
-    QString name = SanitizeFileName(trimBlanks(item.ScreenName.text()) + ext, QStringLiteral("_"), false);
+    QString name = SanitizeFileName(common::TrimSpaces(item.ScreenName.text()) + ext, QStringLiteral("_"), false);
     // Proper case lowers the extension's letters; the file keeps the extension as it was.
     if (name.size() > ext.size() && name.endsWith(ext, Qt::CaseInsensitive))
         name = name.left(name.size() - ext.size()) + ext;
