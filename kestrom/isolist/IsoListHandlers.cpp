@@ -11,6 +11,7 @@
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <map>
 
 namespace kestrom {
 namespace {
@@ -34,21 +34,9 @@ struct IsoSession {
     bool created = false;   // a scan has built IsoItems since start
 };
 
-std::map<const Wbfs*, IsoSession>& sessions()
-{
-    static std::map<const Wbfs*, IsoSession> all;
-    return all;
-}
-
 IsoSession& session(Wbfs& window)
 {
-    auto& all = sessions();
-    auto found = all.find(&window);
-    if (found == all.end()) {
-        found = all.emplace(&window, IsoSession{}).first;
-        QObject::connect(&window, &QObject::destroyed, [key = &window] { sessions().erase(key); });
-    }
-    return found->second;
+    return windowSession<IsoSession>(window);
 }
 
 const QString& message(const Wbfs& window, int n)
@@ -65,23 +53,12 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-std::vector<bool> shownSelection(const Wbfs& window)
-{
-    // From the selection model in one pass: asking each row costs a search of the selection.
-    std::vector<bool> selected(static_cast<std::size_t>(window.LstNew->count()), false);
-    for (const QModelIndex& index : window.LstNew->selectionModel()->selectedIndexes()) {
-        if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < selected.size())
-            selected[static_cast<std::size_t>(index.row())] = true;
-    }
-    return selected;
-}
-
 // The item numbers of the selected rows, in row order.
 std::vector<int> selectedItemNumbers(const Wbfs& window)
 {
     std::vector<int> numbers;
     const std::vector<int>& rowIndex = window.state.IsoRowIndex;
-    const std::vector<bool> selected = shownSelection(window);
+    const std::vector<bool> selected = window.LstNew->rowSelection();
     for (int r = 0; r < window.LstNew->count(); ++r) {
         if (!selected[static_cast<std::size_t>(r)] || static_cast<std::size_t>(r) >= rowIndex.size())
             continue;
@@ -110,7 +87,7 @@ void rebuild(Wbfs& window, IsoSort sort)
 
     Wbfs::LockControl(window.LstNew, true);
     const IsoListRows rows = rebuildIsoList(s.IsoItems, options, s.DriveGames, s.IsoRowIndex,
-                                            shownSelection(window));
+                                            window.LstNew->rowSelection());
     {
         // The rows change in one go; the selection total follows once, below.
         const QSignalBlocker blocker(window.LstNew);

@@ -10,16 +10,15 @@
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/WindowSession.h"
 
 #include <QAction>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTime>
 
-#include <map>
 
 namespace kestrom {
 namespace {
@@ -30,37 +29,14 @@ struct AddSession {
     QTime StartTime;
 };
 
-std::map<const Wbfs*, AddSession>& sessions()
-{
-    static std::map<const Wbfs*, AddSession> all;
-    return all;
-}
-
 AddSession& session(Wbfs& window)
 {
-    auto& all = sessions();
-    auto found = all.find(&window);
-    if (found == all.end()) {
-        found = all.emplace(&window, AddSession{}).first;
-        QObject::connect(&window, &QObject::destroyed, [key = &window] { sessions().erase(key); });
-    }
-    return found->second;
+    return windowSession<AddSession>(window);
 }
 
 const QString& message(const Wbfs& window, int n)
 {
     return window.state.MessageTable[static_cast<std::size_t>(n)];
-}
-
-std::vector<bool> shownSelection(const Wbfs& window)
-{
-    // From the selection model in one pass: asking each row costs a search of the selection.
-    std::vector<bool> selected(static_cast<std::size_t>(window.LstNew->count()), false);
-    for (const QModelIndex& index : window.LstNew->selectionModel()->selectedIndexes()) {
-        if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < selected.size())
-            selected[static_cast<std::size_t>(index.row())] = true;
-    }
-    return selected;
 }
 
 const IsoItem* itemOfRow(const Wbfs& window, int row)
@@ -117,7 +93,7 @@ void addRun(Wbfs& window)
     AppState& s = window.state;
 
     // Games already on the drive leave a selection of several rows; the rest must fit.
-    const AddRunCheck check = addRunChecks(s.IsoItems, s.IsoRowIndex, shownSelection(window),
+    const AddRunCheck check = addRunChecks(s.IsoItems, s.IsoRowIndex, window.LstNew->rowSelection(),
                                            s.DriveGames, s.IsoListValid, window.LblStat->text());
     {
         const QSignalBlocker blocker(window.LstNew);
@@ -203,7 +179,7 @@ void updateSelectionTotal(Wbfs& window)
 {
     if (!window.LblStat->text().contains(QLatin1String("Free Space")))
         return;
-    const std::vector<bool> selected = shownSelection(window);
+    const std::vector<bool> selected = window.LstNew->rowSelection();
     for (const bool rowSelected : selected) {
         if (rowSelected) {
             window.CmdAdd->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -32,6 +33,16 @@ GameList::GameList(QWidget* parent) : QListWidget(parent)
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     setUniformItemSizes(true);
+}
+
+std::vector<bool> GameList::rowSelection() const
+{
+    std::vector<bool> selected(static_cast<std::size_t>(count()), false);
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (index.row() >= 0 && static_cast<std::size_t>(index.row()) < selected.size())
+            selected[static_cast<std::size_t>(index.row())] = true;
+    }
+    return selected;
 }
 
 void GameList::keyReleaseEvent(QKeyEvent* event)

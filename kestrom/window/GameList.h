@@ -2,6 +2,8 @@
 #include <QListWidget>
 #include <QStringList>
 
+#include <vector>
+
 namespace kestrom {
 
 // The two game lists of the main window: extended multiple selection, the system's fixed font,
@@ -10,6 +12,10 @@ class GameList : public QListWidget {
     Q_OBJECT
 public:
     explicit GameList(QWidget* parent = nullptr);
+
+    // Whether each row is selected, read from the selection model in one pass: asking each row
+    // costs a search of the selection.
+    std::vector<bool> rowSelection() const;
 
 signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
