@@ -4,6 +4,7 @@
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/isolist/IsoListHandlers.h"
+#include "kestrom/isolist/bench/BenchItems.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QAction>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -88,20 +88,7 @@ int main(int argc, char** argv)
                 images, images, scanMs, scanMs / images, window.LstNew->count());
 
     constexpr int count = 10000;
-    QRandomGenerator random(20240601);
-    IsoItemList items(1);
-    for (int i = 0; i < count; ++i) {
-        IsoItem item;
-        item.Path = QStringLiteral("/games/image%1.iso").arg(random.bounded(100000));
-        item.ListName = item.Path.mid(8);
-        item.Id = QStringLiteral("R%1").arg(random.bounded(99999), 5, 10, QLatin1Char('0'));
-        item.Title = QStringLiteral("Game %1").arg(random.bounded(5000));
-        item.ScreenName = item.Title.text();
-        item.SizeText = QStringLiteral("%1.%2G").arg(random.bounded(9)).arg(random.bounded(10, 99));
-        item.Selected = random.bounded(10) == 0;
-        items.push_back(item);
-    }
-    window.state.IsoItems = items;
+    window.state.IsoItems = bench::benchIsoItems(count, true);
     window.state.IsoListValid = true;
     window.LstNew->clear();
     rebuildIsoListRows(window);
