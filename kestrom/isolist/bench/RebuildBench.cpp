@@ -10,7 +10,7 @@ int main()
 {
     using namespace kestrom;
     constexpr int count = 10000;
-    const IsoItemList items = bench::benchIsoItems(count, false);
+    IsoItemList items = bench::benchIsoItems(count, false);
     DriveGameList drive(1);
     std::vector<int> rowIndex(count + 1, 0);
     std::vector<bool> shown;
