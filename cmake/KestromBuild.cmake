@@ -22,7 +22,8 @@ set(KESTROM_TEST_ENV
 # kestrom_tests(<name> LIBS <libs...> [QTEST_LIBS <extra libs for the QtTest binaries...>])
 # Builds <dir>/tests/*_test.cpp into one GoogleTest binary <name>_tests, and each
 # <dir>/tests/*_qtest.cpp into its own QtTest binary, all registered with ctest.
-# Other .cpp files in tests/ are shared test support linked into every binary.
+# Other .cpp files in tests/ are shared test support linked into every binary, as is the
+# library testsupport (testsupport/) that the tests of all folders share.
 function(kestrom_tests name)
   cmake_parse_arguments(KT "" "" "LIBS;QTEST_LIBS" ${ARGN})
   if(NOT KESTROM_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
@@ -38,7 +39,7 @@ function(kestrom_tests name)
            KESTROM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   if(gtests)
     add_executable(${name}_tests ${gtests} ${support})
-    target_link_libraries(${name}_tests PRIVATE ${KT_LIBS} GTest::gtest GTest::gtest_main kestrom_warnings)
+    target_link_libraries(${name}_tests PRIVATE ${KT_LIBS} testsupport GTest::gtest GTest::gtest_main kestrom_warnings)
     target_compile_definitions(${name}_tests PRIVATE ${defs})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -47,7 +48,7 @@ function(kestrom_tests name)
   foreach(q ${qtests})
     get_filename_component(base ${q} NAME_WE)
     add_executable(${name}_${base} ${q} ${support})
-    target_link_libraries(${name}_${base} PRIVATE ${KT_QTEST_LIBS} ${KT_LIBS} Qt6::Test kestrom_warnings)
+    target_link_libraries(${name}_${base} PRIVATE ${KT_QTEST_LIBS} ${KT_LIBS} testsupport Qt6::Test kestrom_warnings)
     target_compile_definitions(${name}_${base} PRIVATE ${defs})
     set_target_properties(${name}_${base} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
     add_test(NAME ${name}_${base} COMMAND ${name}_${base})

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,7 @@ using namespace platform;
 
 namespace {
 
-// A fresh folder under the system temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = "/tmp/kestrom-paths-XXXXXX";
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 void writeFile(const std::string& path, const std::string& text)
 {

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 #include "platform/ShWait.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -45,44 +47,9 @@ std::string runAndRead(const Strings& arguments)
     return out;
 }
 
-// A process that is gone or left only as a zombie (a re-parented child waits for its new parent).
-bool processIsGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat)
-        return true;
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
-// Waits for a condition that correct code reaches at once; the bound only keeps a broken build
-// from hanging.
-template <class Condition>
-bool eventually(Condition condition)
-{
-    for (int k = 0; k < 3000; ++k) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/process_test_XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using testsupport::eventually;
+using testsupport::processIsGone;
+using testsupport::TempFolder;
 
 struct SplitCase {
     const char* line;

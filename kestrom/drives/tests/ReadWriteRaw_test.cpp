@@ -1,5 +1,6 @@
 #include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/drives/ReadWriteRaw.h"
+#include "testsupport/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,17 +22,8 @@ QByteArray patternBytes(qint64 size)
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class RawImage : public ::testing::Test {
 protected:

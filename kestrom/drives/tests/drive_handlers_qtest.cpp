@@ -1,11 +1,10 @@
-#include "DriveTestSupport.h"
-
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "testsupport/AppFolder.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,8 +16,7 @@
 #include <QtTest>
 
 using kestrom::Wbfs;
-using kestrom::test::TestAppFolder;
-using kestrom::test::TestDisc;
+using testsupport::TestDisc;
 
 namespace {
 
@@ -72,7 +70,7 @@ bool gameButtonsDisabled(const Wbfs& w)
 class DriveHandlersTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestAppFolder> app_;
+    std::unique_ptr<testsupport::AppFolder> app_;
     common::ScriptedPrompts prompts_;
 
     // The window over the test folder, its drive watch left to the test.
@@ -108,7 +106,7 @@ class DriveHandlersTest : public QObject {
 private slots:
     void init()
     {
-        app_ = std::make_unique<TestAppFolder>();
+        app_ = std::make_unique<testsupport::AppFolder>();
         QVERIFY(app_->isValid());
         prompts_ = common::ScriptedPrompts();
     }

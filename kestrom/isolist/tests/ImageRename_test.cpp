@@ -1,6 +1,7 @@
 #include "kestrom/isolist/IllegalChar.h"
 #include "kestrom/isolist/ImageRename.h"
 #include "kestrom/isolist/IsoScan.h"
+#include "testsupport/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,8 @@
 
 using namespace kestrom;
 
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using testsupport::readFile;
+using testsupport::writeFile;
 
 TEST(IllegalCharTest, CharacterClasses)
 {

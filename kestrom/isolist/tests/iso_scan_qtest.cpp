@@ -1,13 +1,14 @@
 // The ISO collection on the window, offscreen, with the real wbfs_win over WBFS image files and
 // real synthetic images: the scan with and without a drive, the list's sort, filters and layouts,
 // the re-estimate of "Only Gamepartition", damaged files and tool output, and the renames.
-#include "IsoTestSupport.h"
-
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "testsupport/AppFolder.h"
+#include "testsupport/Programs.h"
+#include "testsupport/WiiDisc.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,7 +21,7 @@
 #include <memory>
 
 using kestrom::Wbfs;
-using kestrom::isotest::AppFolder;
+using testsupport::AppFolder;
 
 namespace {
 
@@ -78,7 +79,7 @@ class IsoScanTest : public QObject {
         QVERIFY(app_->copyRealTool());
         QCOMPARE(app_->makeWbfsImage(QStringLiteral("games.img"), 512), QString());
         const QString onDrive = app_->file(QStringLiteral("KTON01.iso"));
-        QVERIFY(kestrom::isotest::writeDisc(onDrive, QStringLiteral("KTON01"), "On Drive Game"));
+        QVERIFY(testsupport::writeDisc(onDrive, QStringLiteral("KTON01"), "On Drive Game"));
         QCOMPARE(app_->addToImage(QStringLiteral("games.img"), onDrive), QString());
         QVERIFY(QFile::remove(onDrive));
         QVERIFY(app_->attach(QLatin1Char('x'), QStringLiteral("games.img")));
@@ -87,8 +88,8 @@ class IsoScanTest : public QObject {
     // A folder of images with awkward names, damaged files, archives and a link loop.
     QString makeIsoFolder()
     {
-        using kestrom::isotest::writeCiso;
-        using kestrom::isotest::writeDisc;
+        using testsupport::writeCiso;
+        using testsupport::writeDisc;
         const QString dir = app_->folder(QStringLiteral("isos"));
         const QString sub = app_->folder(QStringLiteral("isos/sub"));
         bool ok = writeDisc(dir + QStringLiteral("Alpha Game.iso"), QStringLiteral("KTAL01"), "Alpha Game", 20)
@@ -208,8 +209,9 @@ private slots:
         // Figures of the real tool: the estimate, byte for byte, for an image with data.
         const kestrom::IsoItem* alpha = itemNamed(*w, QStringLiteral("Alpha Game.iso"));
         QVERIFY(alpha != nullptr);
-        const QString direct = kestrom::isotest::run(app_->file(QStringLiteral("wbfs_win")),
-                                                     {QStringLiteral("x"), QStringLiteral("estimate"), alpha->Path});
+        QString direct;
+        testsupport::runProgram(app_->file(QStringLiteral("wbfs_win")),
+                                {QStringLiteral("x"), QStringLiteral("estimate"), alpha->Path}, &direct);
         QVERIFY(direct.startsWith(QLatin1String("estimating KTAL01 Alpha Game...")));
         QCOMPARE(alpha->SizeText.text(), direct.right(7).left(5));
         QCOMPARE(alpha->SizeText.text(), QStringLiteral("0.02G"));
@@ -316,7 +318,7 @@ private slots:
         const int estimates = countOf(w->Text1->toPlainText(), QStringLiteral("estimating "));
         QCOMPARE(estimates, 6);  // the six images; compressed images are read, not estimated
 
-        QVERIFY(kestrom::isotest::writeDisc(dir + QStringLiteral("later.iso"), QStringLiteral("KTLT01"), "Later"));
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("later.iso"), QStringLiteral("KTLT01"), "Later"));
         w->MnuAddOG->trigger();
         QVERIFY(!w->MnuAddOG->isChecked());
         QCOMPARE(countOf(w->Text1->toPlainText(), QStringLiteral("estimating ")), 2 * estimates);
@@ -354,7 +356,7 @@ private slots:
             "esac\n"));
         const QString dir = app_->folder(QStringLiteral("isos"));
         for (const char* name : {"nodots.iso", "cut.iso", "nosize.iso", "empty.iso", "good.iso"})
-            QVERIFY(kestrom::isotest::writeDisc(dir + QLatin1String(name), QStringLiteral("KTXX01"), "X"));
+            QVERIFY(testsupport::writeDisc(dir + QLatin1String(name), QStringLiteral("KTXX01"), "X"));
         auto w = startWindow();
         w->state.SelectedDrive = QStringLiteral("q: [fake]");
         w->state.IsoDir = dir;
@@ -376,7 +378,7 @@ private slots:
     {
         QVERIFY(app_->writeFakeTool("#!/bin/sh\nexit 0\n"));
         const QString dir = app_->folder(QStringLiteral("isos"));
-        QVERIFY(kestrom::isotest::writeDisc(dir + QStringLiteral("one.iso"), QStringLiteral("KTON01"), "One"));
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("one.iso"), QStringLiteral("KTON01"), "One"));
         auto w = startWindow();
         w->state.SelectedDrive = QStringLiteral("q: [fake]");
         w->state.IsoDir = dir;
@@ -392,10 +394,10 @@ private slots:
     {
         attachDrive();
         const QString dir = app_->folder(QStringLiteral("isos"));
-        QVERIFY(kestrom::isotest::writeDisc(dir + QStringLiteral("Some File.ISO"), QStringLiteral("KTRN01"), "x"));
-        QVERIFY(kestrom::isotest::writeDisc(dir + QStringLiteral("other.iso"), QStringLiteral("KTRS01"),
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("Some File.ISO"), QStringLiteral("KTRN01"), "x"));
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("other.iso"), QStringLiteral("KTRS01"),
                                             "super mario: the game!"));
-        QVERIFY(kestrom::isotest::writeDisc(dir + QStringLiteral("keep.iso"), QStringLiteral("KTKP01"), "Keep"));
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("keep.iso"), QStringLiteral("KTKP01"), "Keep"));
         auto w = startWindow();
         w->state.IsoDir = dir;
         w->CmdSetIso->click();

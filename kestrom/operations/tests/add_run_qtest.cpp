@@ -1,13 +1,14 @@
 // The add run on the window, offscreen: real images added by the real wbfs_win to a WBFS image
 // file, the Stop button answered both ways from inside the run, a drive that goes away during
 // the run, and the size checks, tool failures and a killed tool through a scripted tool.
-#include "kestrom/isolist/tests/IsoTestSupport.h"
-
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "testsupport/AppFolder.h"
+#include "testsupport/Programs.h"
+#include "testsupport/WiiDisc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,7 +23,7 @@
 #include <memory>
 
 using kestrom::Wbfs;
-using kestrom::isotest::AppFolder;
+using testsupport::AppFolder;
 
 namespace {
 
@@ -136,7 +137,7 @@ class AddRunTest : public QObject {
     // already on the drive; scanned.
     std::unique_ptr<Wbfs> realDriveAndScan()
     {
-        using kestrom::isotest::writeDisc;
+        using testsupport::writeDisc;
         if (!app_->copyRealTool() || !app_->makeWbfsImage(QStringLiteral("games.img"), 512).isEmpty())
             return nullptr;
         const QString dir = app_->folder(QStringLiteral("isos"));
@@ -200,9 +201,7 @@ private slots:
 
         // The first selected image is on the drive, complete; nothing after it was started.
         QCOMPARE(app_->idsOn(QStringLiteral("games.img")), (QStringList{"KTON01", "KTAA01"}));
-        bool ok = false;
-        kestrom::isotest::run(app_->file(QStringLiteral("wbfs_win")), {QStringLiteral("x"), QStringLiteral("check")}, &ok);
-        QVERIFY(ok);
+        QCOMPARE(testsupport::runProgram(app_->file(QStringLiteral("wbfs_win")), {QStringLiteral("x"), QStringLiteral("check")}), 0);
         QCOMPARE(w->LstHD->count(), 2);
         verifyIdle(*w);
         verifyAddTime(*app_);
@@ -290,7 +289,7 @@ private slots:
         nextFile.close();
         const QString dir = app_->folder(QStringLiteral("isos"));
         for (const char* name : {"a.iso", "b.iso", "full.iso", "kill.iso", "other.iso"})
-            QVERIFY(kestrom::isotest::writeDisc(dir + QLatin1String(name), QStringLiteral("KTXX01"), "X"));
+            QVERIFY(testsupport::writeDisc(dir + QLatin1String(name), QStringLiteral("KTXX01"), "X"));
 
         auto w = startWindow();
         w->state.SelectedDrive = QStringLiteral("q: [fake]");

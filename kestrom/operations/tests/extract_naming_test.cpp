@@ -1,6 +1,7 @@
 #include "kestrom/operations/ExtractNaming.h"
 
 #include "WbfsImage.h"
+#include "testsupport/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,21 +11,8 @@
 using kestrom::ExtractKind;
 using kestrom::ExtractOutcome;
 
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using testsupport::readFile;
+using testsupport::writeFile;
 
 TEST(ExtractNaming, ProposedNames)
 {
