@@ -11,8 +11,9 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 
+#include "testsupport/Programs.h"
+
 #include <QFile>
-#include <QProcess>
 
 namespace kestrom::optest {
 
@@ -34,6 +35,8 @@ public:
     QString makeDisc(const QString& id, const QByteArray& title);
     // Adds a synthetic disc to the image with wbfs_win; returns the disc file's path (empty on failure).
     QString addGame(const QString& id, const QByteArray& title);
+    // Adds the first count of RAAA01 "Alpha", RBBB01 "Beta" and RCCC01 "Gamma"; false when one fails.
+    bool addGames(int count);
 
     // Runs wbfs_win on the image with the arguments; returns its standard output.
     QString wbfs(const QStringList& arguments) const;
@@ -66,18 +69,7 @@ private:
 
 inline int OperationWindowFixture::run(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(30000)) return -1;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output) *output = QString::fromUtf8(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return testsupport::runProgram(program, arguments, output);
 }
 
 inline OperationWindowFixture::OperationWindowFixture(qint64 imageBytes)
@@ -128,6 +120,15 @@ inline QString OperationWindowFixture::addGame(const QString& id, const QByteArr
     if (run(QStringLiteral(KESTROM_APP_DIR "/wbfs_win"), {image_, QStringLiteral("add"), disc}, &output) != 0)
         return QString();
     return disc;
+}
+
+inline bool OperationWindowFixture::addGames(int count)
+{
+    const char* const titles[] = {"Alpha", "Beta", "Gamma"};
+    const char* const ids[] = {"RAAA01", "RBBB01", "RCCC01"};
+    for (int k = 0; k < count && k < 3; ++k)
+        if (addGame(QLatin1String(ids[k]), titles[k]).isEmpty()) return false;
+    return count <= 3;
 }
 
 inline QString OperationWindowFixture::wbfs(const QStringList& arguments) const
@@ -181,12 +182,6 @@ inline QByteArray isoOfCiso(const QByteArray& ciso)
         ++stored;
     }
     return iso;
-}
-
-inline QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace kestrom::optest

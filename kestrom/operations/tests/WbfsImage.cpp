@@ -1,24 +1,14 @@
 #include "WbfsImage.h"
 
+#include "testsupport/Programs.h"
+
 #include <QFile>
-#include <QProcess>
 
 namespace kestrom::test {
 
 int runProgram(const QString& program, const QStringList& args, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, args);
-    if (!process.waitForStarted(30000)) return -1;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return testsupport::runProgram(program, args, output, testsupport::ProgramOutput::StandardOnly);
 }
 
 WbfsImage::WbfsImage(const QString& size, const QStringList& formatArgs)

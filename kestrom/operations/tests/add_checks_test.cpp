@@ -1,6 +1,7 @@
 #include "kestrom/operations/AddChecks.h"
 #include "kestrom/operations/SizeNumbers.h"
 #include "kestrom/drives/DriveList.h"
+#include "DriveGames.h"
 
 #include <QFile>
 #include <QStringList>
@@ -9,16 +10,7 @@
 
 namespace {
 
-kestrom::DriveGameList driveWith(const QStringList& ids)
-{
-    kestrom::DriveGameList games(1);
-    for (const QString& id : ids) {
-        kestrom::DriveGame game;
-        game.Id = id;
-        games.push_back(game);
-    }
-    return games;
-}
+using kestrom::optest::driveWith;
 
 struct IsoRows {
     kestrom::IsoItemList items{1};

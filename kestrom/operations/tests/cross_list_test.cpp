@@ -1,19 +1,12 @@
 #include "kestrom/operations/CrossList.h"
 
+#include "DriveGames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-kestrom::DriveGameList driveWith(const QStringList& ids)
-{
-    kestrom::DriveGameList games(1);
-    for (const QString& id : ids) {
-        kestrom::DriveGame game;
-        game.Id = id;
-        games.push_back(game);
-    }
-    return games;
-}
+using kestrom::optest::driveWith;
 
 kestrom::IsoItemList itemsWith(const QStringList& ids)
 {

@@ -95,8 +95,7 @@ private slots:
     {
         OperationWindowFixture f;
         QVERIFY(f.valid());
-        QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
+        QVERIFY(f.addGames(2));
         auto& w = f.openWindow();
         QCOMPARE(w.LstHD->count(), 2);
 

@@ -1,5 +1,6 @@
 #include "kestrom/operations/FillPlanner.h"
 #include "kestrom/operations/SizeNumbers.h"
+#include "DriveGames.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -10,16 +11,7 @@ using kestrom::FillRow;
 
 namespace {
 
-kestrom::DriveGameList driveWith(const QStringList& ids)
-{
-    kestrom::DriveGameList games(1);
-    for (const QString& id : ids) {
-        kestrom::DriveGame game;
-        game.Id = id;
-        games.push_back(game);
-    }
-    return games;
-}
+using kestrom::optest::driveWith;
 
 std::vector<FillRow> rowsOf(std::initializer_list<FillRow> rows)
 {

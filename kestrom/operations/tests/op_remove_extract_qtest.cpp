@@ -3,6 +3,7 @@
 #include "OperationWindowFixture.h"
 
 #include "kestrom/operations/OperationHandlers.h"
+#include "testsupport/Files.h"
 
 #include <QDir>
 #include <QLabel>
@@ -14,7 +15,8 @@ using common::MsgButtons;
 using common::MsgIcon;
 using common::PromptKind;
 using kestrom::optest::OperationWindowFixture;
-using kestrom::optest::readAll;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
@@ -44,9 +46,7 @@ private slots:
     {
         OperationWindowFixture f;
         QVERIFY(f.valid());
-        QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RCCC01"), "Gamma").isEmpty());
+        QVERIFY(f.addGames(3));
         auto& w = f.openWindow();
         QCOMPARE(w.LstHD->count(), 3);
         const int beta = f.driveRowOf(QStringLiteral("RBBB01"));
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(f.valid());
         const QString discPath = f.addGame(QStringLiteral("RXYZ01"), "Mario: Party / Deluxe");
         QVERIFY(!discPath.isEmpty());
-        const QByteArray disc = readAll(discPath);
+        const QByteArray disc = readFile(discPath);
         auto& w = f.openWindow();
         QCOMPARE(w.LstHD->count(), 1);
 
@@ -101,8 +101,8 @@ private slots:
         QVERIFY(dialog.promptOverwrite);
         QVERIFY(QFile::exists(chosenIso));
         QVERIFY(!QFile::exists(f.work(QStringLiteral("My_Game.iso"))));
-        const QByteArray extracted = readAll(chosenIso);
-        QCOMPARE(extracted, readAll(reference));
+        const QByteArray extracted = readFile(chosenIso);
+        QCOMPARE(extracted, readFile(reference));
         QVERIFY(isPaddedCopy(extracted, disc));
         QVERIFY(w.Text1->toPlainText().contains(QStringLiteral("extracted RXYZ01")));
         QCOMPARE(w.LblDone->text(), QString());
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(f.prompts.asked().back().title, QStringLiteral("Extract CISO"));
         QCOMPARE(f.prompts.asked().back().fileName, QStringLiteral("Mario Party  Deluxe.ciso"));
         QCOMPARE(f.prompts.asked().back().filter, QStringLiteral("CISO|*.ciso"));
-        const QByteArray fromCiso = kestrom::optest::isoOfCiso(readAll(chosenCiso));
+        const QByteArray fromCiso = kestrom::optest::isoOfCiso(readFile(chosenCiso));
         QVERIFY(!fromCiso.isEmpty());
         QVERIFY(isPaddedCopy(extracted, fromCiso) || isPaddedCopy(fromCiso, extracted));
         QVERIFY(isPaddedCopy(fromCiso, disc));
@@ -125,9 +125,7 @@ private slots:
     {
         OperationWindowFixture f;
         QVERIFY(f.valid());
-        QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RCCC01"), "Gamma").isEmpty());
+        QVERIFY(f.addGames(3));
         auto& w = f.openWindow();
         f.selectDriveRows({0, 1, 2});
         f.prompts.answerSaveFile(f.work(QStringLiteral("first.iso"))).answerSaveFile(QString());
@@ -146,19 +144,15 @@ private slots:
         QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
         auto& w = f.openWindow();
         const QString chosen = f.work(QStringLiteral("old game.iso"));
-        {
-            QFile old(chosen);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("the user's older file");
-        }
+        QVERIFY(writeFile(chosen, "the user's older file"));
         f.prompts.answerSaveFile(chosen);  // the dialog had the user confirm the overwrite
         f.selectDriveRows({0});
         kestrom::CmdExtr_Click(w);
         QVERIFY(f.prompts.failures().isEmpty());
-        QCOMPARE(readAll(chosen), QByteArray("the user's older file"));
+        QCOMPARE(readFile(chosen), QByteArray("the user's older file"));
         const QString kept = f.work(QStringLiteral("old_game.iso"));
         QVERIFY(QFile::exists(kept));
-        QVERIFY(readAll(kept).startsWith("RAAA01"));
+        QVERIFY(readFile(kept).startsWith("RAAA01"));
         QVERIFY(w.Text1->toPlainText().contains(kept));
     }
 
@@ -174,15 +168,10 @@ private slots:
         QFETCH(bool, yes);
         OperationWindowFixture f;
         QVERIFY(f.valid());
-        QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
+        QVERIFY(f.addGames(2));
         auto& w = f.openWindow();
         const QString toolPath = f.work(QStringLiteral("my_game.iso"));
-        {
-            QFile old(toolPath);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("older");
-        }
+        QVERIFY(writeFile(toolPath, "older"));
         f.selectDriveRows({0, 1});
         f.prompts.answerSaveFile(f.work(QStringLiteral("my game.iso")))
             .answerMessage(yes ? MsgAnswer::Yes : MsgAnswer::No);
@@ -198,12 +187,12 @@ private slots:
         QCOMPARE(question.icon, MsgIcon::Critical);
         if (!yes) {
             QCOMPARE(f.prompts.asked().size(), std::size_t{2});  // the second game is not asked
-            QCOMPARE(readAll(toolPath), QByteArray("older"));
+            QCOMPARE(readFile(toolPath), QByteArray("older"));
             QVERIFY(!QFile::exists(f.work(QStringLiteral("my game.iso"))));
         } else {
             QCOMPARE(f.prompts.asked().size(), std::size_t{3});
             QVERIFY(!QFile::exists(toolPath));
-            QVERIFY(readAll(f.work(QStringLiteral("my game.iso"))).startsWith(
+            QVERIFY(readFile(f.work(QStringLiteral("my game.iso"))).startsWith(
                 w.LstHD->item(0)->text().left(6).toLatin1()));
         }
     }
@@ -212,8 +201,7 @@ private slots:
     {
         OperationWindowFixture f;
         QVERIFY(f.valid());
-        QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
+        QVERIFY(f.addGames(2));
         auto& w = f.openWindow();
         QVERIFY(QDir(f.work()).mkdir(QStringLiteral("new dir")));
         // The tool is given "new_dir", which does not exist.

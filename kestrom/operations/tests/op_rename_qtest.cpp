@@ -1,6 +1,7 @@
 // Rename through the window on a real image drive, checked with wbfs_win and wwt afterwards,
 // and the drives and slots on which the rename must write nothing.
 #include "OperationWindowFixture.h"
+#include "testsupport/Files.h"
 
 #include "kestrom/operations/OperationHandlers.h"
 
@@ -10,7 +11,7 @@
 using common::MsgIcon;
 using common::PromptKind;
 using kestrom::optest::OperationWindowFixture;
-using kestrom::optest::readAll;
+using testsupport::readFile;
 
 namespace {
 
@@ -131,8 +132,7 @@ private slots:
         QFETCH(QString, damage);
         OperationWindowFixture f;
         QVERIFY(f.valid());
-        QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
+        QVERIFY(f.addGames(2));
         auto& w = f.openWindow();
         QCOMPARE(w.LstHD->count(), 2);
 
