@@ -16,7 +16,11 @@
 namespace wbfs {
 namespace {
 
-constexpr std::uint64_t kChunkBytes = 16u << 20; // bytes moved per read and write
+// Bytes per kernel copy between files, and per buffer where the data passes through memory.
+// The buffer is small enough to stay in the processor's cache between the read and the write,
+// which copies much faster than a larger one.
+constexpr std::uint64_t kChunkBytes = 16u << 20;
+constexpr std::uint64_t kBufferBytes = 2u << 20;
 
 // A heap buffer aligned for direct and large I/O.
 class AlignedBuffer {
@@ -46,7 +50,7 @@ bool fail(std::string* error, const std::string& text)
 // Pushes the data of a long copy towards the medium while the copy goes on, so that the
 // flush that must come before the disc info finds little left to do, and so that dirty
 // memory stays bounded. Each range written is queued for writeback at once; once more than
-// kWritebackDepth ranges are in flight, the oldest is waited for. Where sync_file_range is
+// kWritebackBytes are in flight, the oldest ranges are waited for. Where sync_file_range is
 // not supported, nothing is done here and the final flush does all the work.
 class Writeback {
 public:
@@ -60,9 +64,11 @@ public:
         if (!sync(offset, length, SYNC_FILE_RANGE_WRITE, error)) return false;
         if (!enabled_) return true;
         pending_.push_back({offset, length});
-        while (pending_.size() > kWritebackDepth) {
+        inFlight_ += length;
+        while (inFlight_ > kWritebackBytes) {
             const Range oldest = pending_.front();
             pending_.pop_front();
+            inFlight_ -= oldest.length;
             if (!sync(oldest.offset, oldest.length,
                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER, error))
                 return false;
@@ -71,7 +77,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kWritebackDepth = 4;
+    static constexpr std::uint64_t kWritebackBytes = 64u << 20;
     struct Range {
         std::uint64_t offset;
         std::uint64_t length;
@@ -87,6 +93,7 @@ private:
         if (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP) {
             enabled_ = false; // not for this file: the final flush covers it
             pending_.clear();
+            inFlight_ = 0;
             return true;
         }
         return fail(error, std::string("write error: ") + std::strerror(errno));
@@ -95,6 +102,7 @@ private:
     int fd_;
     bool enabled_ = true;
     std::deque<Range> pending_;
+    std::uint64_t inFlight_ = 0;
 };
 
 // Copies length bytes between two files with copy_file_range; false (nothing relied on) when
@@ -416,16 +424,16 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
     auto candidates = candidateBlocks(disc, selection, error);
     if (!candidates) return false;
 
-    AlignedBuffer buffer(std::max<std::uint64_t>(kChunkBytes, geometry_.blockSize));
+    // A plain image file is copied inside the kernel, so its blocks are only probed for data;
+    // other containers are read into the buffer and written from there.
+    std::uint64_t unusedOffset = 0;
+    const bool inKernel = disc.plainFileAt(0, &unusedOffset) >= 0;
+    AlignedBuffer buffer(std::max<std::uint64_t>(inKernel ? kChunkBytes : kBufferBytes, geometry_.blockSize));
     if (!buffer) return fail(error, "out of memory");
     // Blocks are taken from a copy of the free table; it replaces the real one only once the
     // disc info is on the medium.
     std::vector<std::uint32_t> words = freeWords_;
     std::vector<std::uint16_t> table(geometry_.blocksPerDisc, 0);
-    // A plain image file is copied inside the kernel, so its blocks are only probed for data;
-    // other containers are read into the buffer and written from there.
-    std::uint64_t unusedOffset = 0;
-    const bool inKernel = disc.plainFileAt(0, &unusedOffset) >= 0;
     struct Copier {
         Partition& partition;
         DiscReader& disc;
@@ -658,11 +666,11 @@ CheckReport Partition::check()
 
 bool copyDisc(DiscReader& from, DiscWriter& to, const ProgressFn& progress, std::string* error)
 {
-    AlignedBuffer buffer(kChunkBytes);
+    AlignedBuffer buffer(kBufferBytes);
     if (!buffer) return fail(error, "out of memory");
     const std::uint64_t total = from.size();
-    for (std::uint64_t offset = 0; offset < total; offset += kChunkBytes) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, total - offset));
+    for (std::uint64_t offset = 0; offset < total; offset += kBufferBytes) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, total - offset));
         if (from.mayHoldData(offset, n)) {
             if (!from.read(offset, buffer.data(), n)) return fail(error, "read error: " + from.lastError());
             if (!to.write(offset, buffer.data(), n)) return fail(error, to.lastError());
