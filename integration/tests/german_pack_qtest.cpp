@@ -1,0 +1,215 @@
+// The German pack that ships in data/Lng: chosen from Kestrom's Language menu it puts every
+// caption and every message into German, its captions fit their controls, and it is what
+// lingora_make_pack makes from the translation table lingora/packs/Deutsch.txt.
+//
+// Set KESTROM_GERMAN_SHOT to a PNG path to also get a picture of the German window.
+#include "common/EnglishTexts.h"
+#include "common/ScriptedPrompts.h"
+#include "kestrom/core/LanguageHandlers.h"
+#include "kestrom/core/StartupHandlers.h"
+#include "kestrom/window/Wbfs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString kShippedPack = QStringLiteral(KESTROM_SOURCE_DIR "/data/Lng/Deutsch.lng");
+const QString kTable = QStringLiteral(KESTROM_SOURCE_DIR "/lingora/packs/Deutsch.txt");
+const QString kDataFile = QStringLiteral(KESTROM_APP_DIR "/LngPakDat.dat");
+const QString kMakePack = QStringLiteral(LINGORA_MAKE_PACK);
+
+// Messages that read the same in German.
+const QStringList kSameInGerman = {QStringLiteral("OK")};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString captionOf(const QObject* object)
+{
+    if (const auto* action = qobject_cast<const QAction*>(object)) return action->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(object)) return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(object)) return label->text();
+    return QString();
+}
+
+// The width a caption may take in widget: the room the style leaves for text, or as much as
+// the English caption takes where that is more (the design's own captions are the measure).
+bool fits(const QWidget* widget, const QString& caption, const QString& english, QString* why)
+{
+    const QFontMetrics metrics(widget->font());
+    int room = widget->width();
+    if (qobject_cast<const QRadioButton*>(widget)) {
+        room -= widget->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) +
+                widget->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget);
+    } else if (qobject_cast<const QPushButton*>(widget)) {
+        room -= 2 * widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+    }
+    const int need = metrics.horizontalAdvance(caption);
+    const int allowed = std::max(room, metrics.horizontalAdvance(english));
+    *why = QStringLiteral("\"%1\" takes %2 px, %3 px are free").arg(caption).arg(need).arg(allowed);
+    return need <= allowed;
+}
+
+struct MakeResult {
+    int exitCode = -1;
+    QString errors;
+};
+
+MakeResult makePack(const QString& table, const QString& output)
+{
+    QProcess p;
+    p.start(kMakePack, {kDataFile, table, output});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class GermanPackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void choosingDeutschPutsEveryTextIntoGerman()
+    {
+        QTemporaryDir app;
+        QVERIFY(QDir(app.path()).mkpath("Lng"));
+        QVERIFY(QFile::copy(kShippedPack, app.filePath("Lng/Deutsch.lng")));
+
+        common::ScriptedPrompts prompts;
+        prompts.answerMessage(common::MsgAnswer::Ok);  // the creator box
+        kestrom::Wbfs window(app.path() + "/");
+        window.setPrompts(&prompts);
+        kestrom::Form_Load(window);
+
+        QCOMPARE(window.MnuLang.size(), std::size_t{2});
+        QCOMPARE(window.MnuLang[1]->text(), QString("Deutsch"));
+        kestrom::MnuLang_Click(window, 1);
+
+        QVERIFY2(prompts.failures().isEmpty(), qPrintable(prompts.failures().join('\n')));
+        QCOMPARE(prompts.asked().size(), std::size_t{1});
+        QCOMPARE(prompts.asked()[0].title, QString("Kestrom"));
+        QCOMPARE(prompts.asked()[0].text, QString("Kestrom-Team (Deutsch)"));
+        QCOMPARE(window.state.LanguageFile, QString("Deutsch.lng"));
+
+        QStringList faults;
+        int captions = 0;
+        for (const common::BuiltInCaption& c : common::kBuiltInCaptions) {
+            const QString english = QString::fromUtf8(c.caption);
+            if (english.isEmpty()) continue;  // the status line has no caption to translate
+            ++captions;
+            const QString where = c.index < 0 ? QString::fromUtf8(c.control)
+                                              : QStringLiteral("%1(%2)").arg(QString::fromUtf8(c.control)).arg(c.index);
+            const QObject* control = window.findControl(QString::fromUtf8(c.control), c.index);
+            if (control == nullptr) {
+                faults << where + ": no such control";
+                continue;
+            }
+            const QString german = captionOf(control);
+            if (german.trimmed().isEmpty() || german == english) {
+                faults << QStringLiteral("%1 still reads \"%2\"").arg(where, german);
+                continue;
+            }
+            QString why;
+            if (const auto* widget = qobject_cast<const QWidget*>(control); widget && !fits(widget, german, english, &why))
+                faults << where + ": " + why;
+        }
+        QCOMPARE(captions, 73);
+
+        for (std::size_t i = 0; i < common::kMessageCount; ++i) {
+            const QString english = QString::fromUtf8(common::kEnglishMessages[i]);
+            const QString german = window.state.MessageTable[i];
+            if (english.isEmpty()) {
+                if (!german.isEmpty()) faults << QStringLiteral("message %1 should stay empty").arg(i);
+                continue;
+            }
+            if (german.trimmed().isEmpty() || (german == english && !kSameInGerman.contains(english)))
+                faults << QStringLiteral("message %1 still reads \"%2\"").arg(i).arg(german);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+
+        // Lines that get a value appended keep the blank before it.
+        QCOMPARE(window.state.MessageTable[10], QString::fromUtf8("Nicht genug Platz zum Entpacken auf "));
+        QCOMPARE(window.state.MessageTable[96], QString(" MB extrahiert"));
+
+        const QByteArray shot = qgetenv("KESTROM_GERMAN_SHOT");
+        if (!shot.isEmpty()) {
+            window.show();
+            QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
+        }
+    }
+
+    void shippedPackIsWhatTheTableMakes()
+    {
+        QTemporaryDir dir;
+        const MakeResult made = makePack(kTable, dir.filePath("Deutsch.lng"));
+        QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+        const QByteArray shipped = readAll(kShippedPack);
+        QVERIFY(!shipped.isEmpty());
+        QVERIFY2(readAll(dir.filePath("Deutsch.lng")) == shipped,
+                 "data/Lng/Deutsch.lng is out of date: make it again with lingora_make_pack");
+    }
+
+    // A table that leaves a text out, names a text the program does not have, or loses the
+    // blank a value is appended to makes no pack at all, and says why.
+    void faultyTableMakesNoPack_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("caption left out") << QByteArray("\"Fill Up\" = \"Auffüllen\"\n") << QByteArray()
+                                          << "no translation of caption CmdFill \"Fill Up\"";
+        QTest::newRow("message left out") << QByteArray("\"DONE\" = \"FERTIG\"\n") << QByteArray()
+                                          << "no translation of message 102 \"DONE\"";
+        QTest::newRow("unknown English") << QByteArray("\"DONE\" = \"FERTIG\"\n")
+                                         << QByteArray("\"DONE\" = \"FERTIG\"\n\"Done\" = \"Fertig\"\n")
+                                         << "\"Done\" is no English caption or message";
+        QTest::newRow("blank lost") << QByteArray("\"Cant write \" = \"Schreiben nicht möglich: \"")
+                                    << QByteArray("\"Cant write \" = \"Schreiben nicht möglich:\"")
+                                    << "message 17";
+        QTest::newRow("unknown control") << QByteArray("CmdExtr:") << QByteArray("CmdExtra:")
+                                         << "lists no control CmdExtra";
+        QTest::newRow("value mark") << QByteArray("\"DONE\" = \"FERTIG\"") << QByteArray("\"DONE\" = \"FERTIG#\"")
+                                    << "cannot hold \"#\"";
+    }
+
+    void faultyTableMakesNoPack()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, complaint);
+        QByteArray table = readAll(kTable);
+        QVERIFY(table.contains(from));
+        table.replace(from, to);
+
+        QTemporaryDir dir;
+        QVERIFY(writeAll(dir.filePath("Deutsch.txt"), table));
+        const MakeResult made = makePack(dir.filePath("Deutsch.txt"), dir.filePath("Deutsch.lng"));
+        QCOMPARE(made.exitCode, 1);
+        QVERIFY2(made.errors.contains(complaint), qPrintable(made.errors));
+        QVERIFY(!QFile::exists(dir.filePath("Deutsch.lng")));
+    }
+};
+
+QTEST_MAIN(GermanPackTest)
+#include "german_pack_qtest.moc"
