@@ -4,6 +4,7 @@
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 
 #include <QComboBox>
@@ -74,14 +75,7 @@ class DriveHandlersTest : public QObject {
     common::ScriptedPrompts prompts_;
 
     // The window over the test folder, its drive watch left to the test.
-    std::unique_ptr<Wbfs> makeWindow()
-    {
-        auto w = std::make_unique<Wbfs>(app_->path());
-        w->Timer1->stop();
-        w->setShiftQuery([] { return false; });
-        w->setPrompts(&prompts_);
-        return w;
-    }
+    std::unique_ptr<Wbfs> makeWindow() { return kestrom::makeTestWindow(app_->path(), &prompts_); }
 
     std::unique_ptr<Wbfs> startWindow()
     {

@@ -6,6 +6,7 @@
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Programs.h"
 #include "testsupport/WiiDisc.h"
@@ -125,10 +126,7 @@ class AddRunTest : public QObject {
 
     std::unique_ptr<Wbfs> startWindow()
     {
-        auto w = std::make_unique<Wbfs>(app_->path());
-        w->Timer1->stop();
-        w->setShiftQuery([] { return false; });
-        w->setPrompts(&prompts_);
+        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
         kestrom::Form_Load(*w);
         return w;
     }
