@@ -50,7 +50,7 @@ public:
         std::memcpy(header.data(), "CISO", 4);
         writeLe32(header.data() + 4, kCisoBlockSize);
         std::memcpy(header.data() + 8, map_.data(), map_.size());
-        return writeAll(0, header.data(), header.size());
+        return writeFully(fd_, 0, header.data(), header.size());
     }
 
 private:
@@ -68,11 +68,11 @@ private:
             // Blocks arrive in disc order, so stored blocks are appended; block 0 comes first.
             if (current_ != 0 && map_[0] == 0) {
                 const std::vector<unsigned char> zeros(kCisoBlockSize, 0);
-                ok = writeAll(kCisoHeaderSize, zeros.data(), zeros.size());
+                ok = writeFully(fd_, kCisoHeaderSize, zeros.data(), zeros.size());
                 map_[0] = 1;
                 ++stored_;
             }
-            ok = ok && writeAll(kCisoHeaderSize + stored_ * std::uint64_t{kCisoBlockSize},
+            ok = ok && writeFully(fd_, kCisoHeaderSize + stored_ * std::uint64_t{kCisoBlockSize},
                                 block_.data(), block_.size());
             map_[current_] = 1;
             ++stored_;
@@ -81,22 +81,6 @@ private:
         return ok;
     }
 
-    bool writeAll(std::uint64_t offset, const unsigned char* data, std::size_t length)
-    {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t put = ::pwrite(fd_, data + done, length - done,
-                                         static_cast<off_t>(offset + done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                lastError_ = std::string("write failed: ") +
-                             (put < 0 ? std::strerror(errno) : "nothing written");
-                return false;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
-    }
 
     int fd_;
     std::vector<unsigned char> map_;

@@ -16,6 +16,10 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 protected:
+    // Writes all length bytes at offset of fd, retrying short writes; false with lastError_
+    // set when the file takes no more.
+    bool writeFully(int fd, std::uint64_t offset, const unsigned char* data, std::size_t length);
+
     std::string lastError_;
 };
 

@@ -7,6 +7,24 @@
 
 namespace wbfs {
 
+bool DiscWriter::writeFully(int fd, std::uint64_t offset, const unsigned char* data,
+                            std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t put =
+            ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            lastError_ = std::string("write failed: ") +
+                         (put < 0 ? std::strerror(errno) : "nothing written");
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 bool isAllZero(const unsigned char* data, std::size_t length)
 {
     // Words are or-ed in groups of 32 (256 bytes), which the compiler turns into vector code;
@@ -52,7 +70,7 @@ public:
                 if (isAllZero(bytes + pos + run, next)) break;
                 run += next;
             }
-            if (!writeAll(offset + pos, bytes + pos, run)) return false;
+            if (!writeFully(fd_, offset + pos, bytes + pos, run)) return false;
             pos += run;
         }
         return true;
@@ -68,22 +86,6 @@ public:
     }
 
 private:
-    bool writeAll(std::uint64_t offset, const unsigned char* data, std::size_t length)
-    {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t put = ::pwrite(fd_, data + done, length - done,
-                                         static_cast<off_t>(offset + done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                lastError_ = std::string("write failed: ") +
-                             (put < 0 ? std::strerror(errno) : "nothing written");
-                return false;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
-    }
 
     int fd_;
 };
