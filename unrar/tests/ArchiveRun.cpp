@@ -62,6 +62,7 @@ ArchiveRun runArchive(const std::string& path, const RunOptions& options)
         entry.name = header->FileName;
         entry.size = (static_cast<unsigned long long>(header->UnpSizeHigh) << 32) | header->UnpSize;
         entry.flags = header->Flags;
+        entry.attr = header->FileAttr;
         entry.result = RARProcessFile(handle, options.operation,
                                       destination.empty() ? nullptr : destination.data(), nullptr);
         run.entries.push_back(entry);

@@ -13,6 +13,7 @@ struct EntryResult {
     int result = 0;
     unsigned long long size = 0;
     unsigned flags = 0;
+    unsigned attr = 0;
 };
 
 struct ArchiveRun {
