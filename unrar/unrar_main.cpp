@@ -93,6 +93,16 @@ int callback(unsigned int message, LPARAM userData, LPARAM p1, LPARAM p2)
     }
 }
 
+// A password the archive itself knows to be wrong: asked for again, as at the first time, so that
+// whoever runs this sees the request; the answer is not tried (run again with it).
+void askAgain(Session& session)
+{
+    if (session.options->noPassword)
+        return;
+    say("\nEnter password (will not be echoed) for " + session.current + ": ");
+    readHidden();
+}
+
 std::optional<Options> parse(int argc, char** argv)
 {
     if (argc < 3 || std::strlen(argv[1]) != 1 || std::strchr("extl", argv[1][0]) == nullptr)
@@ -186,7 +196,10 @@ int run(const Options& options)
         if (r == ERAR_END_ARCHIVE)
             break;
         if (r != ERAR_SUCCESS) {
-            exitCode = report(r, archive, true);
+            exitCode = r == ERAR_BAD_DATA ? (say("\nThe archive header of " + archive + " is corrupt\n"), kFatal)
+                                          : report(r, archive, true);
+            if (r == ERAR_BAD_PASSWORD)
+                askAgain(session);
             break;
         }
         const std::string name = header->FileName;
@@ -213,6 +226,8 @@ int run(const Options& options)
         const int p = RARProcessFile(handle, operation, nullptr, target.empty() ? nullptr : target.data());
         if (p != ERAR_SUCCESS) {
             exitCode = report(p, name, (header->Flags & RHDF_ENCRYPTED) != 0);
+            if (p == ERAR_BAD_PASSWORD)
+                askAgain(session);
             break;
         }
         if (operation != RAR_SKIP) {

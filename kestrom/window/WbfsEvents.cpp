@@ -2,6 +2,7 @@
 // are connected here as they arrive; events without a handler yet stay unconnected.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/archives/ArchiveHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
@@ -29,6 +30,7 @@ void Wbfs::connectEvents()
     connectDriveHandlers(*this);
     connectIsoListHandlers(*this);
     connectAddHandlers(*this);
+    connectArchiveHandlers(*this);
     connectOperationHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
