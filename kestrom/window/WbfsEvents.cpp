@@ -8,6 +8,7 @@
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddHandlers.h"
 #include "kestrom/operations/OperationHandlers.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/SplitterBar.h"
 
@@ -30,6 +31,7 @@ void Wbfs::connectEvents()
     connectIsoListHandlers(*this);
     connectAddHandlers(*this);
     connectOperationHandlers(*this);
+    connectTitlesHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
     // drop events, TmrCover, the command buttons, the sort options and the other menu entries.
