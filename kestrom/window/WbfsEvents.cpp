@@ -2,6 +2,7 @@
 // are connected here as they arrive; events without a handler yet stay unconnected.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/channels/ChannelHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
@@ -32,6 +33,7 @@ void Wbfs::connectEvents()
     connectAddHandlers(*this);
     connectOperationHandlers(*this);
     connectTitlesHandlers(*this);
+    connectChannelHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
     // drop events, TmrCover, the command buttons, the sort options and the other menu entries.
