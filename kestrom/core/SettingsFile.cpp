@@ -245,7 +245,7 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     line(flag(v.cover3d), "3D Covers");
     line(flag(v.normalCover), "Covers");
     for (const QString& kept : {v.line29, v.line30})
-        out += (kept.isEmpty() ? QStringLiteral(" / (kept for the cover server)") : kept) + QLatin1String("\r\n");
+        out += kept + QLatin1String("\r\n");
     line(v.titlesDatabaseUrl, "Titles database address (the language is appended)");
     line(v.titlesDatabaseLanguage, "Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)");
     return common::encodeTextFile(out);

@@ -40,8 +40,8 @@ struct SettingsValues {
     bool holdNoPictureCovers = false;  // 25 MnuHoldNoCov
     QString languageFile;              // 26 LanguageFile
     bool normalCover = true;           // 28 MnuNormCover
-    QString line29;                    // 29 and 30: the cover server's lines, kept as read
-    QString line30;
+    QString line29 = QStringLiteral(" / Cover server (kept as read)");  // 29, 30: kept as read
+    QString line30 = QStringLiteral(" / Cover server (kept as read)");
     QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;            // 31 TitlesDatabaseUrl
     QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // 32 one of kTitlesDatabaseLanguages
 
