@@ -162,12 +162,14 @@ QStringList editedTitleLines(const DriveGameList& games, const IsoItemList& item
     for (const QString& line : previous)
         if (!shown.matches(titleLineKey(line)))
             lines.append(line);
-    for (std::size_t i = 1; i < games.size(); ++i)
-        if (games[i].ScreenName != games[i].Title)
-            lines.append(titleFileLine(games[i].Id.text(), games[i].ScreenName.text()));
+    // The drive's lines come last: for a game both on the drive and in the ISO collection the
+    // title edited on the drive wins over the image's older one.
     for (std::size_t i = 1; i < items.size(); ++i)
         if (!driveNames.contains(items[i].ScreenName.text()))
             lines.append(titleFileLine(items[i].Id.text(), items[i].ScreenName.text()));
+    for (std::size_t i = 1; i < games.size(); ++i)
+        if (games[i].ScreenName != games[i].Title)
+            lines.append(titleFileLine(games[i].Id.text(), games[i].ScreenName.text()));
     return lines;
 }
 

@@ -74,8 +74,9 @@ QStringList isoListTitleLines(const IsoItemList& items);
 QStringList driveListTitleLines(const DriveGameList& games);
 
 // The titles file Edit Titles writes: the lines of previous that match no game of either list
-// (titles of games not shown now stay in the file), then one line per game whose ScreenName
-// differs from its Title, then one per ISO item whose ScreenName is the ScreenName of no game.
+// (titles of games not shown now stay in the file), then one line per ISO item whose ScreenName
+// is the ScreenName of no game, then one per game whose ScreenName differs from its Title (last,
+// so that a game's title edited on the drive wins over its image's).
 QStringList editedTitleLines(const DriveGameList& games, const IsoItemList& items,
                              const QStringList& previous);
 

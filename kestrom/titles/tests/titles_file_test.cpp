@@ -152,12 +152,21 @@ TEST(TitlesFile, EditedFileKeepsOtherGamesAndWritesTheChanged)
 
     const QStringList lines = editedTitleLines(games, items, previous);
     const QStringList expected = {"ZZZE = Not shown, stays", "R8PP01 = Other region, stays",
-                                  titleFileLine("RMGE01", "My Galaxy"), titleFileLine("R8PE01", "Paper")};
+                                  titleFileLine("R8PE01", "Paper"), titleFileLine("RMGE01", "My Galaxy")};
     EXPECT_EQ(lines, expected);
 
     // An empty drive list excludes no ISO item.
     const QStringList isoOnly = editedTitleLines(DriveGameList{DriveGame{}}, items, {});
     EXPECT_EQ(isoOnly, QStringList({titleFileLine("R8PE01", "Paper"), titleFileLine("RMGP01", "My Galaxy")}));
+
+    // A game both on the drive and in the collection: the edit made on the drive is the last word.
+    DriveGameList both{DriveGame{}, game("RMGE01", "Galaxy")};
+    both[1].ScreenName = QStringLiteral("Edited");
+    IsoItemList image{IsoItem{}, item("RMGE01", "Galaxy")};
+    const QStringList written = editedTitleLines(both, image, {});
+    applyTitles(TitleIndex(written), both, image);
+    EXPECT_EQ(both[1].ScreenName.text().trimmed(), "Edited");
+    EXPECT_EQ(image[1].ScreenName.text().trimmed(), "Edited");
 }
 
 TEST(TitlesFile, BadFilesReadWithoutHarm)
