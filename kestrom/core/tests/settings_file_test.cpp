@@ -65,7 +65,7 @@ QByteArray lines(std::initializer_list<const char*> values)
 
 } // namespace
 
-TEST(SettingsFile, DefaultsAreWrittenAsTwentyEightCommentedLines)
+TEST(SettingsFile, DefaultsAreWrittenAsCommentedLines)
 {
     const QByteArray expected =
         "1 / Store Rar Passwords\r\n"
