@@ -1,11 +1,10 @@
 #include "kestrom/channels/ChannelFolders.h"
 
-#include "common/TextCodec.h"
+#include "common/FileReplace.h"
 #include "common/TextOperations.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -55,13 +54,7 @@ bool replaceWithCopy(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxSourceBytes)
         return false;
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return common::replaceFile(target, in.readAll());
 }
 
 } // namespace
@@ -90,13 +83,7 @@ QByteArray channelMetaXml(const QString& name)
 
 bool WriteChannelMeta(const QString& folder, const QString& rowText)
 {
-    const QByteArray xml = channelMetaXml(channelGameName(rowText));
-    QSaveFile file(folder + QStringLiteral("/meta.xml"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return common::replaceFile(folder + QStringLiteral("/meta.xml"), channelMetaXml(channelGameName(rowText)));
 }
 
 int createChannelFolders(const QString& base, const ChannelSources& sources,

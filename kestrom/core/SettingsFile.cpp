@@ -1,11 +1,11 @@
 #include "kestrom/core/SettingsFile.h"
 
+#include "common/FileReplace.h"
 #include "common/TextCodec.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -253,15 +253,7 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
 
 bool writeSettingsFile(const QString& path, const QByteArray& content)
 {
-    // Written beside the old file and renamed over it, so a failing write keeps the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return common::replaceFile(path, content);
 }
 
 QString burnMenuCaption(const QString& burnApplication)

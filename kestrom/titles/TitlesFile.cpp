@@ -1,9 +1,9 @@
 #include "kestrom/titles/TitlesFile.h"
 
+#include "common/FileReplace.h"
 #include "common/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kestrom {
 namespace {
@@ -189,14 +189,7 @@ QByteArray formatTitleLines(const QStringList& lines)
 
 bool writeTitlesFile(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return common::replaceFile(path, content);
 }
 
 } // namespace kestrom
