@@ -42,11 +42,9 @@ private slots:
         app_ = std::make_unique<testsupport::AppFolder>();
         QVERIFY(app_->isValid());
         prompts_ = common::ScriptedPrompts();
-        QVERIFY(app_->copyRealTool());
-        const std::vector<TestDisc> games = {{QStringLiteral("KTZB01"), QStringLiteral("Zebra & <Friends>"), 0},
-                                             {QStringLiteral("KTAP01"), QStringLiteral("Apple Test Game"), 0}};
-        QCOMPARE(app_->makeWbfsImage(QStringLiteral("games.img"), 256, games), QString());
-        QVERIFY(app_->attach(QLatin1Char('x'), QStringLiteral("games.img")));
+        QCOMPARE(app_->setUpDrive(QLatin1Char('x'), {{QStringLiteral("KTZB01"), QStringLiteral("Zebra & <Friends>"), 0},
+                                                     {QStringLiteral("KTAP01"), QStringLiteral("Apple Test Game"), 0}}),
+                 QString());
     }
 
     void cleanup()

@@ -90,12 +90,10 @@ private slots:
         app_ = std::make_unique<testsupport::AppFolder>();
         QVERIFY(app_->isValid());
         prompts_ = common::ScriptedPrompts();
-        QVERIFY(app_->copyRealTool());
-        const std::vector<TestDisc> games = {{QStringLiteral("KTZB01"), QStringLiteral("Zebra Test Game"), 0},
-                                             {QStringLiteral("KTAP01"), QStringLiteral("Apple Test Game"), 0},
-                                             {QStringLiteral("KTMD01"), QStringLiteral("Middle Test Game"), 0}};
-        QCOMPARE(app_->makeWbfsImage(QStringLiteral("games.img"), 256, games), QString());
-        QVERIFY(app_->attach(QLatin1Char('x'), QStringLiteral("games.img")));
+        QCOMPARE(app_->setUpDrive(QLatin1Char('x'), {{QStringLiteral("KTZB01"), QStringLiteral("Zebra Test Game"), 0},
+                                                     {QStringLiteral("KTAP01"), QStringLiteral("Apple Test Game"), 0},
+                                                     {QStringLiteral("KTMD01"), QStringLiteral("Middle Test Game"), 0}}),
+                 QString());
         const QString isos = app_->folder(QStringLiteral("isos"));
         QVERIFY(testsupport::writeDisc(isos + QStringLiteral("apple.iso"), QStringLiteral("KTAP01"), "Apple Test Game"));
         QVERIFY(testsupport::writeDisc(isos + QStringLiteral("new.iso"), QStringLiteral("KTNW01"), "New Image Game"));
