@@ -55,6 +55,7 @@ private:
     int storedData(int operation, int outFd);
     int compressedData(int operation, int outFd);
     int fallbackData(int outFd);
+    int encryptedCompressedData(int outFd, std::unique_ptr<CbcDecryptor>& cipher);
     int emit(int outFd, const std::uint8_t* data, std::size_t bytes, std::uint32_t& crc, std::uint64_t& done);
     bool entryCrcSound(std::uint32_t crc) const;
 

@@ -219,10 +219,8 @@ int Archive::extractData(int operation, int outFd)
             return ERAR_BAD_DATA;
         return ERAR_SUCCESS;
     }
-    if (entry_.encrypted) {
-        walkPieces(RAR_SKIP, -1);
-        return ERAR_UNKNOWN_FORMAT;
-    }
+    if (entry_.encrypted)
+        return encryptedCompressedData(outFd, cipher);
     return compressedData(operation, outFd);
 }
 

@@ -516,6 +516,7 @@ int VolumeReader::next5(Block& block, const PasswordSource& password)
         f.method = 0x30 + static_cast<unsigned>((compression >> 7) & 7);
         f.solid = (compression & 0x40) != 0;
         f.dictionaryBits = static_cast<unsigned>((compression >> 10) & 15);
+        f.compressionInfo = compression;
         f.unpVer = 50;
         f.splitBefore = (flags & 0x0008) != 0;
         f.splitAfter = (flags & 0x0010) != 0;

@@ -31,6 +31,7 @@ struct FileHeader {
     std::uint32_t attr = 0;
     std::uint32_t dosTime = 0;
     unsigned dictionaryBits = 0;
+    std::uint64_t compressionInfo = 0;  // RAR 5.0: the compression field as stored
     bool splitBefore = false;
     bool splitAfter = false;
     bool directory = false;

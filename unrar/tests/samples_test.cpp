@@ -153,28 +153,37 @@ TEST(LibarchiveSamples, DamagedArchivesFail)
     }
 }
 
-// The encrypted samples (password "12345678"): headers encrypted by RAR 3.x decrypt with the
-// right password and refuse a wrong one.
+// The encrypted samples (password "12345678"): RAR 3.x AES over compressed data, with headers
+// plain, encrypted, or only some entries encrypted, come out sound with the right password; a
+// wrong one is a CRC error of the entry or, for encrypted headers, a bad password.
 TEST(LibarchiveSamples, EncryptedSamples)
 {
     const std::string samples = samplesFolder();
     if (samples.empty())
         GTEST_SKIP() << "libarchive's source package could not be fetched";
-    testsupport::TempFolder out;
-    RunOptions run;
-    run.operation = RAR_SKIP;
-    run.password = "12345678";
-    const ArchiveRun right = runArchive(samples + "/test_read_format_rar_encryption_header.rar", run);
-    ASSERT_FALSE(right.entries.empty());
-    EXPECT_EQ(right.entries[0].name, "foo.txt");
-    EXPECT_EQ(right.entries[0].size, 16u);
-    run.password = "87654321";
-    const ArchiveRun wrong = runArchive(samples + "/test_read_format_rar_encryption_header.rar", run);
-    EXPECT_TRUE(wrong.entries.empty());
-    EXPECT_EQ(wrong.endResult, ERAR_BAD_PASSWORD);
-    RunOptions list;
-    list.operation = RAR_SKIP;
-    const ArchiveRun data = runArchive(samples + "/test_read_format_rar_encryption_data.rar", list);
-    ASSERT_EQ(data.entries.size(), 2u);
-    EXPECT_NE(data.entries[0].flags & RHDF_ENCRYPTED, 0u);
+    for (const char* file : {"test_read_format_rar_encryption_data.rar", "test_read_format_rar_encryption_header.rar",
+                             "test_read_format_rar_encryption_partially.rar"}) {
+        SCOPED_TRACE(file);
+        const bool headers = std::string(file).find("header") != std::string::npos;
+        testsupport::TempFolder out;
+        RunOptions run;
+        run.destination = out.path();
+        run.password = "12345678";
+        const ArchiveRun right = runArchive(samples + "/" + file, run);
+        ASSERT_EQ(right.entries.size(), 2u);
+        for (const EntryResult& e : right.entries)
+            EXPECT_EQ(e.result, ERAR_SUCCESS) << e.name;
+        const std::vector<std::uint8_t> foo = fileBytes(out.path() + "/foo.txt");
+        EXPECT_EQ(std::string(foo.begin(), foo.end()), "data of foo.txt\n");
+
+        run.password = "87654321";
+        const ArchiveRun wrong = runArchive(samples + "/" + file, run);
+        if (headers) {
+            EXPECT_TRUE(wrong.entries.empty());
+            EXPECT_EQ(wrong.endResult, ERAR_BAD_PASSWORD);
+        } else {
+            ASSERT_FALSE(wrong.entries.empty());
+            EXPECT_EQ(wrong.entries.back().result, ERAR_BAD_DATA);
+        }
+    }
 }
