@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -231,6 +232,28 @@ private slots:
                                          &output),
                  0);
         QCOMPARE(testsupport::readFile(out).left(discA_.size()), discA_);
+    }
+
+    // An archive dropped on the drive list is unpacked and added at once; a Stop answered "No"
+    // during the unpacking of another ends it: nothing is added, and both work folders are gone.
+    void dropAddsAndStopEndsTheUnpacking()
+    {
+        writeArchive(QStringLiteral("drop.part1.rar"), discA_, RarOptions{});
+        writeArchive(QStringLiteral("stop.rar"), discB_, RarOptions{});
+        auto w = startWindow();
+        emit w->LstHD->filesDropped({isos_ + QStringLiteral("drop.part1.rar")});
+        QCOMPARE(app_->idsOn(QStringLiteral("games.img")), QStringList{QStringLiteral("KTRA01")});
+        verifyNoWorkFolders();
+
+        scan(*w);
+        prompts_.answerMessage(common::MsgAnswer::No);
+        QTimer::singleShot(0, w.get(), [&] { w->CmdAdd->click(); });
+        addRow(*w, QStringLiteral("stop.rar"));
+        QCOMPARE(prompts_.asked().size(), std::size_t{1});
+        QCOMPARE(prompts_.asked()[0].title, w->state.MessageTable[7]);
+        QCOMPARE(app_->idsOn(QStringLiteral("games.img")), QStringList{QStringLiteral("KTRA01")});
+        verifyNoWorkFolders();
+        QVERIFY(!w->DOS1.StoppIt());
     }
 
     // A password typed into the hidden input box is tried, kept, stored in the keyring and there
