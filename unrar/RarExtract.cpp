@@ -175,7 +175,8 @@ int Archive::readPiece(std::unique_ptr<CbcDecryptor>* cipher, int outFd, bool em
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, present - offset));
         if (volume_->readAt(piece_.dataOffset + offset, buffer.data(), n) != static_cast<long long>(n))
             return ERAR_EREAD;
-        pieceCrc = crc32Update(pieceCrc, buffer.data(), n);
+        if (piece_.splitAfter)  // only a piece that goes on has a CRC of its own
+            pieceCrc = crc32Update(pieceCrc, buffer.data(), n);
         offset += n;
         if (!emitData)
             continue;
