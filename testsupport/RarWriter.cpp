@@ -1,6 +1,7 @@
 #include "testsupport/RarWriter.h"
 
 #include "unrar/RarCrypto.h"
+#include "unrar/RarText.h"
 #include "unrar/RarVolumes.h"
 
 #include <cstdio>
@@ -11,20 +12,12 @@
 namespace testsupport {
 namespace {
 
+using unrar::put16;
+using unrar::put32;
+using unrar::putVint;
+
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); }
-void put32(Bytes& b, std::uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
-void putVint(Bytes& b, std::uint64_t v)
-{
-    do {
-        std::uint8_t byte = v & 0x7F;
-        v >>= 7;
-        if (v != 0)
-            byte |= 0x80;
-        b.push_back(byte);
-    } while (v != 0);
-}
 void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 void append(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
 

@@ -1,6 +1,7 @@
 #include "unrar/RarArchive.h"
 
 #include "unrar/RarEntryOutput.h"
+#include "unrar/RarText.h"
 #include "unrar/RarVolumes.h"
 
 #include <archive.h>
@@ -30,17 +31,8 @@ void copyWide(wchar_t* out, std::size_t size, const std::string& text)
 {
     std::size_t o = 0;
     std::size_t i = 0;
-    while (i < text.size() && o + 1 < size) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = c;
-        std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra > 0)
-            cp = c & (0x3Fu >> extra);
-        for (std::size_t k = 1; k <= extra && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-        i += 1 + extra;
-        out[o++] = static_cast<wchar_t>(cp);
-    }
+    while (i < text.size() && o + 1 < size)
+        out[o++] = static_cast<wchar_t>(nextCodePoint(text, i));
     out[o] = L'\0';
 }
 

@@ -1,4 +1,5 @@
 #include "unrar/RarCrypto.h"
+#include "unrar/RarText.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -15,15 +16,7 @@ std::vector<std::uint8_t> utf16le(const std::string& text)
     std::vector<std::uint8_t> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = c;
-        std::size_t extra = 0;
-        if (c >= 0xF0) { cp = c & 0x07u; extra = 3; }
-        else if (c >= 0xE0) { cp = c & 0x0Fu; extra = 2; }
-        else if (c >= 0xC0) { cp = c & 0x1Fu; extra = 1; }
-        for (std::size_t k = 1; k <= extra && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-        i += 1 + extra;
+        std::uint32_t cp = nextCodePoint(text, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             const std::uint32_t hi = 0xD800 + (cp >> 10), lo = 0xDC00 + (cp & 0x3FF);

@@ -2,6 +2,7 @@
 // one-entry archive made here, whose data is the entry's pieces read from their volumes and
 // decrypted on the way. Its result is checked by size and CRC32 like every other.
 #include "unrar/RarArchive.h"
+#include "unrar/RarText.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -16,19 +17,6 @@ namespace unrar {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& b, std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); }
-void put32(Bytes& b, std::uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
-void putVint(Bytes& b, std::uint64_t v)
-{
-    do {
-        std::uint8_t byte = v & 0x7F;
-        v >>= 7;
-        if (v != 0)
-            byte |= 0x80;
-        b.push_back(byte);
-    } while (v != 0);
-}
 
 void block5(Bytes& out, const Bytes& body)
 {

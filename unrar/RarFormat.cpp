@@ -1,4 +1,5 @@
 #include "unrar/RarFormat.h"
+#include "unrar/RarText.h"
 #include "unrar/unrar.h"
 
 #include <fcntl.h>
@@ -22,25 +23,6 @@ std::uint32_t get32(const std::uint8_t* p)
 }
 
 std::uint64_t round16(std::uint64_t n) { return (n + 15) / 16 * 16; }
-
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Plain 8-bit names of old archives: kept when they are valid UTF-8, else read as Latin-1.
 std::string nameFromBytes(const std::string& bytes)

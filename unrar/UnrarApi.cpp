@@ -1,5 +1,6 @@
 // The exported functions of the UnRAR library interface, over unrar::Archive.
 #include "unrar/RarArchive.h"
+#include "unrar/RarText.h"
 #include "unrar/unrar.h"
 
 #include <cstring>
@@ -13,24 +14,8 @@ namespace {
 std::string utf8FromWide(const wchar_t* text)
 {
     std::string out;
-    for (; text != nullptr && *text != L'\0'; ++text) {
-        const auto cp = static_cast<std::uint32_t>(*text);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    for (; text != nullptr && *text != L'\0'; ++text)
+        unrar::appendUtf8(out, static_cast<std::uint32_t>(*text));
     return out;
 }
 

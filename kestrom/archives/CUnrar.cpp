@@ -56,24 +56,24 @@ bool CUnrar::ExtractRarFiles(const QString& strRarFile, const QString& strDestPa
     return RarProcess(strRarFile, kExtract, nullptr, strDestPath, strPassword);
 }
 
-void CUnrar::reportOpenError(int code, const QString& file)
+void CUnrar::raise(const ErrorEvent& event, int code, const QString& text, const QString& file)
 {
     std::int32_t number = code;
-    QString text = openErrorText(code);
+    QString message = text;
     QString name = file;
     strLastErrorMsg_ = text;
-    if (OpenError)
-        OpenError(number, text, name);
+    if (event)
+        event(number, message, name);
+}
+
+void CUnrar::reportOpenError(int code, const QString& file)
+{
+    raise(OpenError, code, openErrorText(code), file);
 }
 
 void CUnrar::reportCommentError(int code, const QString& file)
 {
-    std::int32_t number = code;
-    QString text = commentErrorText(code);
-    QString name = file;
-    strLastErrorMsg_ = text;
-    if (CommentError)
-        CommentError(number, text, name);
+    raise(CommentError, code, commentErrorText(code), file);
 }
 
 void CUnrar::reportProcessError(int code, const QString& file)
@@ -99,11 +99,7 @@ void CUnrar::reportProcessError(int code, const QString& file)
     case 5002: text = QStringLiteral("Unknown extracion mode"); break;
     default: text = QStringLiteral("Unknown error"); break;
     }
-    std::int32_t number = code;
-    QString name = file;
-    strLastErrorMsg_ = text;
-    if (ProcessError)
-        ProcessError(number, text, name);
+    raise(ProcessError, code, text, file);
 }
 
 bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstrFilenames, const QString& strDestPath,
@@ -203,7 +199,7 @@ bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstr
     // A header that cannot be read (damaged, or encrypted with a password that does not fit) is
     // a failure of the archive, not its end.
     if (readResult != ERAR_SUCCESS && readResult != ERAR_END_ARCHIVE) {
-        reportProcessError(readResult == ERAR_BAD_DATA && passwordGiven_ ? ERAR_BAD_DATA : readResult, strRarFile);
+        reportProcessError(readResult, strRarFile);
         result = false;
     }
     library_->RARCloseArchive(handle);

@@ -33,9 +33,10 @@ public:
     void requestStop() { stopRequested_ = true; }
 
     // Events, in declaration order; every argument by reference so that a handler can answer.
-    std::function<void(std::int32_t& lngErrorNo, QString& strErrorMsg, QString& strFilename)> OpenError;
-    std::function<void(std::int32_t& lngErrorNo, QString& strErrorMsg, QString& strFilename)> ProcessError;
-    std::function<void(std::int32_t& lngErrorNo, QString& strErrorMsg, QString& strFilename)> CommentError;
+    using ErrorEvent = std::function<void(std::int32_t& lngErrorNo, QString& strErrorMsg, QString& strFilename)>;
+    ErrorEvent OpenError;
+    ErrorEvent ProcessError;
+    ErrorEvent CommentError;
     std::function<void(QString& strFilename, QString& strComment)> CommentFound;
     std::function<void(QString& strFilename, double& dblFileSize, QDateTime& datFileTime, std::int16_t& intMajorVer,
                        std::int16_t& intMinorVer, std::int32_t& lngPackingMethod, std::int32_t& lngFileAttr)>
@@ -51,6 +52,7 @@ private:
 
     bool RarProcess(const QString& strRarFile, int mode, QStringList* arrstrFilenames, const QString& strDestPath,
                     const QString& strPassword);
+    void raise(const ErrorEvent& event, int code, const QString& text, const QString& file);
     void reportOpenError(int code, const QString& file);
     void reportCommentError(int code, const QString& file);
     void reportProcessError(int code, const QString& file);
