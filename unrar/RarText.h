@@ -38,6 +38,21 @@ inline std::uint32_t nextCodePoint(const std::string& text, std::size_t& i)
     return cp;
 }
 
+inline std::uint32_t get32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Names of archives made on Windows use "\\" between folders.
+inline std::string slashes(std::string name)
+{
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
+}
+
 inline void put16(std::vector<std::uint8_t>& b, std::uint32_t v)
 {
     b.push_back(static_cast<std::uint8_t>(v));
