@@ -1,6 +1,7 @@
 #include "testsupport/RarWriter.h"
 
 #include "unrar/RarCrypto.h"
+#include "unrar/RarPlain.h"
 #include "unrar/RarText.h"
 #include "unrar/RarVolumes.h"
 
@@ -331,96 +332,27 @@ bool writeStoredRarFromFile(const std::string& archivePath, const std::string& e
     if (!in)
         return false;
     Bytes buffer(1 << 20);
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0;
+    unrar::FileHeader entry;
     while (in) {
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto n = static_cast<std::size_t>(in.gcount());
-        crc = unrar::crc32Update(crc, buffer.data(), n);
-        size += n;
+        entry.crc = unrar::crc32Update(entry.crc, buffer.data(), n);
+        entry.unpSize += n;
     }
-    // The headers of an archive whose one entry is this file, made by the writer around a
-    // placeholder entry, with the sizes and CRC of the real file put in.
-    Bytes out;
-    if (format == 4) {
-        out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00, 0, 0, 0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
-        const std::uint32_t mainCrc = crcOf(out, 9, 20) & 0xFFFF;
-        out[7] = static_cast<std::uint8_t>(mainCrc);
-        out[8] = static_cast<std::uint8_t>(mainCrc >> 8);
-        Bytes body{0x74};
-        put16(body, 0x8000 | 0x0100);
-        const std::size_t sizeAt = body.size();
-        put16(body, 0);
-        put32(body, static_cast<std::uint32_t>(size));
-        put32(body, static_cast<std::uint32_t>(size));
-        body.push_back(3);
-        put32(body, crc);
-        put32(body, 0x5A8E3C21);
-        body.push_back(29);
-        body.push_back(0x30);
-        put16(body, static_cast<std::uint32_t>(entryName.size()));
-        put32(body, 0100644u);
-        put32(body, static_cast<std::uint32_t>(size >> 32));
-        put32(body, static_cast<std::uint32_t>(size >> 32));
-        append(body, entryName);
-        const std::uint32_t headSize = static_cast<std::uint32_t>(body.size() + 2);
-        body[sizeAt] = static_cast<std::uint8_t>(headSize);
-        body[sizeAt + 1] = static_cast<std::uint8_t>(headSize >> 8);
-        put16(out, crcOf(body) & 0xFFFF);
-        append(out, body);
-    } else {
-        out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
-        const auto header5 = [&out](const Bytes& body) {
-            Bytes sized;
-            putVint(sized, body.size());
-            append(sized, body);
-            put32(out, crcOf(sized));
-            append(out, sized);
-        };
-        Bytes main;
-        putVint(main, 1);
-        putVint(main, 0);
-        putVint(main, 0);
-        header5(main);
-        Bytes file;
-        putVint(file, 2);
-        putVint(file, 0x0002);
-        putVint(file, size);
-        putVint(file, 0x0004);
-        putVint(file, size);
-        putVint(file, 0100644u);
-        put32(file, crc);
-        putVint(file, 0);
-        putVint(file, 1);
-        putVint(file, entryName.size());
-        append(file, entryName);
-        header5(file);
-    }
+    entry.hostOs = 3;
+    entry.unpVer = 29;
+    entry.attr = 0100644u;
+    entry.dosTime = 0x5A8E3C21;
+    const unrar::Format kind = format == 5 ? unrar::Format::Rar5 : unrar::Format::Rar4;
+    const Bytes head = unrar::plainArchiveHead(kind, entry, entry.unpSize, entry.crc, entryName);
+    const Bytes end = unrar::plainArchiveEnd(kind);
     std::ofstream archive(archivePath, std::ios::binary | std::ios::trunc);
-    archive.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    archive.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
     in.clear();
     in.seekg(0);
     while (in) {
         in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         archive.write(reinterpret_cast<const char*>(buffer.data()), in.gcount());
-    }
-    Bytes end;
-    if (format == 4) {
-        Bytes body{0x7B};
-        put16(body, 0x4000);
-        put16(body, 7);
-        put16(end, crcOf(body) & 0xFFFF);
-        append(end, body);
-    } else {
-        Bytes body;
-        putVint(body, 5);
-        putVint(body, 0);
-        putVint(body, 0);
-        Bytes sized;
-        putVint(sized, body.size());
-        append(sized, body);
-        put32(end, crcOf(sized));
-        append(end, sized);
     }
     archive.write(reinterpret_cast<const char*>(end.data()), static_cast<std::streamsize>(end.size()));
     return static_cast<bool>(archive);

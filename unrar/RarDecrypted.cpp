@@ -2,6 +2,7 @@
 // one-entry archive made here, whose data is the entry's pieces read from their volumes and
 // decrypted on the way. Its result is checked by size and CRC32 like every other.
 #include "unrar/RarArchive.h"
+#include "unrar/RarPlain.h"
 #include "unrar/RarText.h"
 
 #include <archive.h>
@@ -33,8 +34,10 @@ void block4(Bytes& out, const Bytes& body)
     out.insert(out.end(), body.begin(), body.end());
 }
 
-// Headers of a plain archive of the entry (name "x"), up to where its data begins; and its end.
-Bytes plainHead(Format format, const FileHeader& f, std::uint64_t packed, std::uint32_t finalCrc)
+} // namespace
+
+Bytes plainArchiveHead(Format format, const FileHeader& f, std::uint64_t packed, std::uint32_t finalCrc,
+                       const std::string& name)
 {
     Bytes out;
     if (format == Format::Rar4) {
@@ -43,7 +46,7 @@ Bytes plainHead(Format format, const FileHeader& f, std::uint64_t packed, std::u
         block4(out, main);
         Bytes body{0x74};
         put16(body, 0x8000 | 0x0100 | ((f.dictionaryBits & 7) << 5));
-        put16(body, 7 + 25 + 8 + 1);
+        put16(body, static_cast<std::uint32_t>(7 + 25 + 8 + name.size()));
         put32(body, static_cast<std::uint32_t>(packed));
         put32(body, static_cast<std::uint32_t>(f.unpSize));
         body.push_back(static_cast<std::uint8_t>(f.hostOs));
@@ -51,11 +54,11 @@ Bytes plainHead(Format format, const FileHeader& f, std::uint64_t packed, std::u
         put32(body, f.dosTime);
         body.push_back(static_cast<std::uint8_t>(f.unpVer));
         body.push_back(static_cast<std::uint8_t>(f.method));
-        put16(body, 1);
-        put32(body, 0x20);
+        put16(body, static_cast<std::uint32_t>(name.size()));
+        put32(body, f.attr);
         put32(body, static_cast<std::uint32_t>(packed >> 32));
         put32(body, static_cast<std::uint32_t>(f.unpSize >> 32));
-        body.push_back('x');
+        body.insert(body.end(), name.begin(), name.end());
         block4(out, body);
         return out;
     }
@@ -71,16 +74,16 @@ Bytes plainHead(Format format, const FileHeader& f, std::uint64_t packed, std::u
     putVint(body, packed);
     putVint(body, 0);  // no CRC: it is a MAC here, checked by us
     putVint(body, f.unpSize);
-    putVint(body, 0x20);
+    putVint(body, f.attr);
     putVint(body, f.compressionInfo & ~static_cast<std::uint64_t>(0x40));
-    putVint(body, 0);
-    putVint(body, 1);
-    body.push_back('x');
+    putVint(body, f.hostOs == 3 ? 1 : 0);
+    putVint(body, name.size());
+    body.insert(body.end(), name.begin(), name.end());
     block5(out, body);
     return out;
 }
 
-Bytes plainEnd(Format format)
+Bytes plainArchiveEnd(Format format)
 {
     Bytes out;
     if (format == Format::Rar4) {
@@ -94,6 +97,8 @@ Bytes plainEnd(Format format)
     }
     return out;
 }
+
+namespace {
 
 struct Piece {
     std::string path;
@@ -191,8 +196,10 @@ int Archive::encryptedCompressedData(int outFd, std::unique_ptr<CbcDecryptor>& c
         if (const int r = nextPiece(); r != ERAR_SUCCESS)
             return r;
     }
-    stream.head = plainHead(volume_->format(), entry_, packed, piece_.crc);
-    stream.end = plainEnd(volume_->format());
+    FileHeader plain = entry_;
+    plain.attr = 0x20;
+    stream.head = plainArchiveHead(volume_->format(), plain, packed, piece_.crc, "x");
+    stream.end = plainArchiveEnd(volume_->format());
 
     struct archive* reader = archive_read_new();
     if (reader == nullptr)
