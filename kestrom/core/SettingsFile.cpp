@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -170,6 +171,15 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
         case 26: v.languageFile = valueText(line); break;
         case 27: flag(v.cover3d); break;
         case 28: flag(v.normalCover); break;
+        case 29: number(v.coverUrlProfile, 0, 1); break;
+        case 30: {
+            const QString base = normalizedServerBase(valueText(line));
+            if (base.isEmpty())
+                ok = false;
+            else
+                v.coverServerBase = base;
+            break;
+        }
         default: ok = false; break;
         }
         if (!ok)
@@ -235,6 +245,8 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     line(v.languageFile, "LanguageFile");
     line(flag(v.cover3d), "3D Covers");
     line(flag(v.normalCover), "Covers");
+    line(QString::number(v.coverUrlProfile), "Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)");
+    line(v.coverServerBase, "Cover server base address");
     return common::encodeTextFile(out);
 }
 
@@ -249,6 +261,19 @@ bool writeSettingsFile(const QString& path, const QByteArray& content)
         return false;
     }
     return file.commit();
+}
+
+QString normalizedServerBase(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    QString base = url.toString();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
 }
 
 QString burnMenuCaption(const QString& burnApplication)

@@ -44,6 +44,8 @@ SettingsValues settingsFromWindow(const Wbfs& w)
     v.holdNoPictureCovers = w.MnuHoldNoCov->isChecked();
     v.languageFile = s.LanguageFile;
     v.normalCover = w.MnuNormCover->isChecked();
+    v.coverUrlProfile = s.CoverUrlProfile;
+    v.coverServerBase = s.CoverServerBase;
     return v;
 }
 
@@ -87,6 +89,8 @@ void applySettingsToWindow(Wbfs& w, const SettingsValues& v)
     w.MnuHoldNoCov->setChecked(v.holdNoPictureCovers);
     s.LanguageFile = v.languageFile;
     w.MnuNormCover->setChecked(v.normalCover);
+    s.CoverUrlProfile = v.coverUrlProfile;
+    s.CoverServerBase = v.coverServerBase;
 }
 
 void refreshBurnMenu(Wbfs& w)
