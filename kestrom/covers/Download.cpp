@@ -95,11 +95,21 @@ Fetched fetch(const QUrl& url, const DownloadOptions& options)
     if (aborted != DownloadFailure::None) {
         r.failure = aborted;
         r.error = failureText(aborted, limits);
-    } else if (reply->error() != QNetworkReply::NoError || r.httpStatus < 200 || r.httpStatus > 299) {
-        r.failure = r.httpStatus != 0 && (r.httpStatus < 200 || r.httpStatus > 299) ? DownloadFailure::HttpStatus
-                                                                                  : DownloadFailure::Network;
-        r.error = r.failure == DownloadFailure::HttpStatus ? QStringLiteral("HTTP %1").arg(r.httpStatus)
-                                                           : reply->errorString();
+    } else {
+        const int error = static_cast<int>(reply->error());
+        const bool answered = r.httpStatus >= 200 && r.httpStatus <= 299;
+        // Errors below 100 are of the connection (refused, closed, redirect loop, TLS); the
+        // others describe the server's answer, whose status says it better.
+        if (error > 0 && error < 100) {
+            r.failure = DownloadFailure::Network;
+            r.error = reply->errorString();
+        } else if (!answered) {
+            r.failure = DownloadFailure::HttpStatus;
+            r.error = QStringLiteral("HTTP %1").arg(r.httpStatus);
+        } else if (error != 0) {
+            r.failure = DownloadFailure::Network;
+            r.error = reply->errorString();
+        }
     }
     delete reply;
     if (r.failure != DownloadFailure::None)
