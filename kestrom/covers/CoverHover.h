@@ -31,7 +31,9 @@ struct HoverAction {
 class CoverHover {
 public:
     int HoverRow = 0;   // drive list row, or ISO list row + kIsoRowOffset
-    int ShownRow = 0;   // the row the ticks count for (fixed mode: the row shown)
+    // The row the ticks count for (fixed mode: the row shown); -1 before any row, so that the
+    // first row entered in fixed mode shows its cover even when it is row 0.
+    int ShownRow = -1;
     int HoverTicks = 0;
     HoverWindowKind HoverWindow = HoverWindowKind::None;
     int HoverX = 0;     // last pointer position over a list, window pixels
