@@ -47,6 +47,35 @@ QNetworkRequest makeRequest(const QUrl& url, const DownloadLimits& limits)
     return request;
 }
 
+// What became of a finished request: the status, the body when it is whole, the failure.
+void classify(QNetworkReply& reply, DownloadFailure aborted, const DownloadLimits& limits, Fetched& out)
+{
+    DownloadResult& r = out.result;
+    r.httpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (aborted == DownloadFailure::None && reply.error() == QNetworkReply::NoError)
+        out.body += reply.readAll();
+    r.bytes = out.body.size();
+    if (aborted != DownloadFailure::None) {
+        r.failure = aborted;
+        r.error = failureText(aborted, limits);
+        return;
+    }
+    const int error = static_cast<int>(reply.error());
+    const bool answered = r.httpStatus >= 200 && r.httpStatus <= 299;
+    // Errors below 100 are of the connection (refused, closed, redirect loop, TLS); the others
+    // describe the server's answer, whose status says it better.
+    if (error > 0 && error < 100) {
+        r.failure = DownloadFailure::Network;
+        r.error = reply.errorString();
+    } else if (!answered) {
+        r.failure = DownloadFailure::HttpStatus;
+        r.error = QStringLiteral("HTTP %1").arg(r.httpStatus);
+    } else if (error != 0) {
+        r.failure = DownloadFailure::Network;
+        r.error = reply.errorString();
+    }
+}
+
 // One request in a local event loop, the body kept in memory (bounded by maxBytes).
 Fetched fetch(const QUrl& url, const DownloadOptions& options)
 {
@@ -87,32 +116,9 @@ Fetched fetch(const QUrl& url, const DownloadOptions& options)
     if (!reply->isFinished())
         loop.exec();
 
-    DownloadResult& r = out.result;
-    r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (aborted == DownloadFailure::None && reply->error() == QNetworkReply::NoError)
-        out.body += reply->readAll();
-    r.bytes = out.body.size();
-    if (aborted != DownloadFailure::None) {
-        r.failure = aborted;
-        r.error = failureText(aborted, limits);
-    } else {
-        const int error = static_cast<int>(reply->error());
-        const bool answered = r.httpStatus >= 200 && r.httpStatus <= 299;
-        // Errors below 100 are of the connection (refused, closed, redirect loop, TLS); the
-        // others describe the server's answer, whose status says it better.
-        if (error > 0 && error < 100) {
-            r.failure = DownloadFailure::Network;
-            r.error = reply->errorString();
-        } else if (!answered) {
-            r.failure = DownloadFailure::HttpStatus;
-            r.error = QStringLiteral("HTTP %1").arg(r.httpStatus);
-        } else if (error != 0) {
-            r.failure = DownloadFailure::Network;
-            r.error = reply->errorString();
-        }
-    }
+    classify(*reply, aborted, limits, out);
     delete reply;
-    if (r.failure != DownloadFailure::None)
+    if (out.result.failure != DownloadFailure::None)
         out.body.clear();
     return out;
 }

@@ -3,10 +3,10 @@
 #include "kestrom/covers/CoverFetch.h"
 #include "kestrom/covers/CoverRun.h"
 
+#include "CoreApplication.h"
 #include "CoverServer.h"
 #include "testsupport/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -21,15 +21,7 @@ namespace {
 
 class CoverFetch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "covers_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::ensureCoreApplication(); }
     CoverFetcher fetcher(CoverUrlProfile profile, int width = 0, int height = 0) const
     {
         return CoverFetcher(CoverServer{profile, server.base(), width, height}, kestrom::DownloadOptions{});

@@ -1,10 +1,10 @@
 // One game's requests in a run, and the report of a run.
 #include "kestrom/covers/CoverRun.h"
 
+#include "CoreApplication.h"
 #include "CoverServer.h"
 #include "testsupport/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -17,15 +17,7 @@ namespace {
 
 class CoverRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "covers_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::ensureCoreApplication(); }
     kestrom::CoverFetcher fetcher() const
     {
         return kestrom::CoverFetcher(kestrom::CoverServer{kestrom::CoverUrlProfile::Classic, server.base(), 0, 0},

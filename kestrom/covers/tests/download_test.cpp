@@ -2,10 +2,10 @@
 // trickle or close the connection. No test reaches beyond 127.0.0.1.
 #include "kestrom/covers/Download.h"
 
+#include "CoreApplication.h"
 #include "CoverServer.h"
 #include "testsupport/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,15 +21,7 @@ namespace {
 
 class Download : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "covers_tests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testsupport::ensureCoreApplication(); }
     void SetUp() override { ASSERT_TRUE(server.isListening()); }
 
     QString target(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
