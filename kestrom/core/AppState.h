@@ -3,9 +3,11 @@
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/isolist/IsoItem.h"
 #include "kestrom/localisation/MessageTable.h"
+#include "kestrom/titles/TitlesDatabase.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,8 @@ struct AppState {
     std::vector<int> IsoRowIndex;   // per ISO-list row from 0, the index of its IsoItem
     QStringList TitleLines;
     QString TitlesPath;
+    QString TitlesDatabaseUrl = kDefaultTitlesDatabaseUrl;
+    QString TitlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // appended to TitlesDatabaseUrl
     std::vector<SavedControlState> SavedControlStates;
     bool ControlsDisabled = false;
     int SplitterY = 234;            // top of the splitter bar, pixels of the client area

@@ -1,5 +1,6 @@
 #pragma once
 #include "kestrom/covers/CoverUrls.h"
+#include "kestrom/titles/TitlesDatabase.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,9 +9,9 @@
 
 namespace kestrom {
 
-// The user's choices as Kestrom.ini keeps them: one line per value, each "value / comment"
-// ending in CR LF, identified by position alone. The defaults are the window's designed states.
-// Lines 29 on came later: files without them still read, the later values keeping defaults.
+// The user's choices as Kestrom.ini keeps them: 32 lines, each "value / comment" ending in
+// CR LF, identified by position alone. The defaults are the window's designed states. A file
+// of an older version ends after line 28; the later values then keep their defaults.
 struct SettingsValues {
     bool storeRarPasswords = true;     //  1 MnuStoreRAR
     bool askRarPasswords = true;       //  2 MnuAskRAR
@@ -42,11 +43,13 @@ struct SettingsValues {
     bool normalCover = true;           // 28 MnuNormCover
     int coverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);        // 29 CoverUrlProfile
     QString coverServerBase = QString::fromLatin1(kDefaultCoverServerBase);  // 30 CoverServerBase
+    QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;            // 31 TitlesDatabaseUrl
+    QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // 32 one of kTitlesDatabaseLanguages
 
     friend bool operator==(const SettingsValues&, const SettingsValues&) = default;
 };
 
-inline constexpr int kSettingsLineCount = 30;
+inline constexpr int kSettingsLineCount = 32;
 inline constexpr const char* kSettingsFileName = "Kestrom.ini";
 
 // Reads the lines of a settings file over values, in order, and stops at the first line that
@@ -61,7 +64,7 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
 std::optional<int> readSettingsFile(const QString& path, const QString& appFolder,
                                     SettingsValues& values);
 
-// All lines with their comments, CR LF, paths written relative to appFolder when they lie
+// The lines with their comments, CR LF, paths written relative to appFolder when they lie
 // on its file system.
 QByteArray formatSettings(const SettingsValues& values, const QString& appFolder);
 

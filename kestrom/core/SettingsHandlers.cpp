@@ -1,6 +1,7 @@
 #include "kestrom/core/SettingsHandlers.h"
 
 #include "kestrom/core/LanguageHandlers.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
@@ -46,6 +47,8 @@ SettingsValues settingsFromWindow(const Wbfs& w)
     v.normalCover = w.MnuNormCover->isChecked();
     v.coverUrlProfile = s.CoverUrlProfile;
     v.coverServerBase = s.CoverServerBase;
+    v.titlesDatabaseUrl = s.TitlesDatabaseUrl;
+    v.titlesDatabaseLanguage = s.TitlesDatabaseLanguage;
     return v;
 }
 
@@ -91,6 +94,8 @@ void applySettingsToWindow(Wbfs& w, const SettingsValues& v)
     w.MnuNormCover->setChecked(v.normalCover);
     s.CoverUrlProfile = v.coverUrlProfile;
     s.CoverServerBase = v.coverServerBase;
+    s.TitlesDatabaseUrl = v.titlesDatabaseUrl;
+    s.TitlesDatabaseLanguage = v.titlesDatabaseLanguage;
 }
 
 void refreshBurnMenu(Wbfs& w)
@@ -99,8 +104,9 @@ void refreshBurnMenu(Wbfs& w)
         w.MnuBurn->setText(burnMenuCaption(w.state.BurnApplication));
 }
 
-void loadTitlesAtStartup(Wbfs&)
+void loadTitlesAtStartup(Wbfs& w)
 {
+    LoadTitles(w, w.state.TitlesPath);
 }
 
 void ReadSettings(Wbfs& w)

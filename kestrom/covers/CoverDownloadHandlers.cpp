@@ -2,10 +2,10 @@
 // LblDone, the report and DL-Errors.txt) and the type, folder, size and option entries.
 #include "kestrom/covers/CoverHandlers.h"
 
+#include "common/FileReplace.h"
 #include "kestrom/core/EventPump.h"
 #include "kestrom/covers/CoverImages.h"
 #include "kestrom/covers/CoverSession.h"
-#include "kestrom/core/SettingsFile.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 
@@ -90,7 +90,7 @@ void showReport(Wbfs& w, const CoverReport& report)
         w.prompts().message(text + kCrLf + message(w, kMessageSaveReport), message(w, kMessageMissingTitle),
                             common::MsgButtons::YesNo, common::MsgIcon::None, common::MsgAnswer::Yes);
     if (answer == common::MsgAnswer::Yes)
-        writeSettingsFile(w.applicationFolder() + QLatin1String(kDlErrorsFileName), dlErrorsContent(text));
+        common::replaceFile(w.applicationFolder() + QLatin1String(kDlErrorsFileName), dlErrorsContent(text));
 }
 
 // The rows of one run; the busy state keeps the lists and menus from changing meanwhile.

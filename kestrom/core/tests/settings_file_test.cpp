@@ -48,6 +48,8 @@ SettingsValues allChanged()
     v.normalCover = false;
     v.coverUrlProfile = 0;
     v.coverServerBase = QStringLiteral("http://covers.example.net/art/");
+    v.titlesDatabaseUrl = QStringLiteral("http://titles.example/db.txt?LANG=");
+    v.titlesDatabaseLanguage = QStringLiteral("ZHTW");
     return v;
 }
 
@@ -95,7 +97,9 @@ TEST(SettingsFile, DefaultsAreWrittenAsCommentedLines)
         "0 / 3D Covers\r\n"
         "1 / Covers\r\n"
         "1 / Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)\r\n"
-        "https://art.gametdb.com/ / Cover server base address\r\n";
+        "https://art.gametdb.com/ / Cover server base address\r\n"
+        "https://www.gametdb.com/wiitdb.txt?LANG= / Titles database address (the language is appended)\r\n"
+        "EN / Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)\r\n";
     EXPECT_EQ(kestrom::formatSettings(SettingsValues{}, kApp), expected);
 }
 
@@ -115,8 +119,7 @@ TEST(SettingsFile, RoundTripReproducesEveryValue)
     // A file written by a run without changes reads back to the defaults.
     SettingsValues defaults;
     SettingsValues again = allChanged();
-    EXPECT_EQ(kestrom::readSettings(kestrom::formatSettings(defaults, kApp), kApp, again),
-              kestrom::kSettingsLineCount);
+    EXPECT_EQ(kestrom::readSettings(kestrom::formatSettings(defaults, kApp), kApp, again), kestrom::kSettingsLineCount);
     SettingsValues expected = defaults;
     expected.isoSort = 1;  // "no ISO sort option set" is recorded as sorting by size
     EXPECT_EQ(again, expected);
@@ -204,7 +207,7 @@ TEST(SettingsFile, CoverServerLinesAfterTheFirstTwentyEight)
         {"unknown profile", "2 / p\r\nhttp://x.example/ / b\r\n", 28, 1, "https://art.gametdb.com/"},
         {"a local file is no server", "1 / p\r\nfile:///etc/ / b\r\n", 29, 1, "https://art.gametdb.com/"},
         {"no host", "1 / p\r\nhttp:/// / b\r\n", 29, 1, "https://art.gametdb.com/"},
-        {"empty base", "1 / p\r\n / b\r\n", 29, 1, "https://art.gametdb.com/"},
+        {"empty values mean not set", "\r\n / Cover server (kept as read)\r\n", 30, 1, "https://art.gametdb.com/"},
         {"a query is no base", "1 / p\r\nhttp://x.example/?a=1 / b\r\n", 29, 1, "https://art.gametdb.com/"},
     };
     for (const Case& c : cases) {
@@ -242,6 +245,35 @@ TEST(SettingsFile, SortOptionsAreEncodedAsDesigned)
         EXPECT_EQ(back.driveSort, c.driveSort);
         EXPECT_EQ(back.isoSort, c.isoSort < 0 ? 1 : c.isoSort);
     }
+}
+
+TEST(SettingsFile, TitlesDatabaseLinesAfterTheDesignsAndOlderFiles)
+{
+    const QByteArray full = kestrom::formatSettings(allChanged(), kApp);
+    QList<QByteArray> fileLines = full.split('\n');
+    fileLines.removeLast();  // after the last line end
+
+    // A file of an older version ends after line 28: read whole, the titles database as a fresh start.
+    const QByteArray older = fileLines.mid(0, 28).join('\n') + '\n';
+    SettingsValues read;
+    EXPECT_EQ(kestrom::readSettings(older, kApp, read), 28);
+    SettingsValues expected = allChanged();
+    expected.coverUrlProfile = SettingsValues{}.coverUrlProfile;
+    expected.coverServerBase = SettingsValues{}.coverServerBase;
+    expected.titlesDatabaseUrl = kestrom::kDefaultTitlesDatabaseUrl;
+    expected.titlesDatabaseLanguage = kestrom::kDefaultTitlesDatabaseLanguage;
+    EXPECT_EQ(read, expected);
+
+    EXPECT_EQ(fileLines[28], "0 / Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)\r");
+    EXPECT_EQ(fileLines[30], "http://titles.example/db.txt?LANG= / Titles database address (the language is appended)\r");
+
+    // A language the database does not offer stops the reading there.
+    QByteArray unknown = full;
+    unknown.replace("ZHTW / Titles", "XX / Titles");
+    SettingsValues partly;
+    EXPECT_EQ(kestrom::readSettings(unknown, kApp, partly), 31);
+    EXPECT_EQ(partly.titlesDatabaseLanguage, kestrom::kDefaultTitlesDatabaseLanguage);
+    EXPECT_EQ(partly.titlesDatabaseUrl, QStringLiteral("http://titles.example/db.txt?LANG="));
 }
 
 TEST(SettingsFile, LaterThreeDLineWins)
