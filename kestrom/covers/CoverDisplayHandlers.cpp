@@ -144,6 +144,9 @@ void MnuShowCovers_Click(Wbfs& w)
         if (w.state.CoverDirectory.isEmpty())
             w.MnuShowCovers->setChecked(false);
     }
+    // A frame left on screen would show a cover the display no longer follows.
+    if (!w.MnuShowCovers->isChecked())
+        w.FrmCover->setVisible(false);
     w.TmrCover->stop();
     w.resizeLayout();  // the width depends on both ticks
 }

@@ -182,7 +182,8 @@ void DownloadCovers(Wbfs& w, CoverListKind list, bool selectedOnly)
     w.EnDisable(false, w.MnuCovers->menuAction(), true);
     session.running = false;
     w.LblDone->clear();
-    showReport(w, report);
+    if (!session.closing)
+        showReport(w, report);
 }
 
 void stopCoverRun(Wbfs& w)
@@ -205,7 +206,10 @@ void connectCoverDownloadHandlers(Wbfs& w)
     w.MnuCovers->insertAction(w.MnuDownloads->menuAction(), session.stopEntry);
     setStopEntry(w, false);
     QObject::connect(session.stopEntry, &QAction::triggered, &w, [&w] { stopCoverRun(w); });
-    QObject::connect(&w, &Wbfs::unloading, &w, [&w] { stopCoverRun(w); });
+    QObject::connect(&w, &Wbfs::unloading, &w, [&w] {
+        coverSession(w).closing = true;
+        stopCoverRun(w);
+    });
 
     auto on = [&w](QAction* entry, auto handler) { QObject::connect(entry, &QAction::triggered, &w, handler); };
     on(w.MnuAllIsos, [&w] { DownloadCovers(w, CoverListKind::Iso, false); });

@@ -15,6 +15,7 @@ namespace kestrom {
 struct CoverSession {
     CoverHover hover;
     bool running = false;                 // a cover run is in progress
+    bool closing = false;                 // the window unloads: a run in progress ends quietly
     std::shared_ptr<DownloadStop> stop = std::make_shared<DownloadStop>();
     QAction* stopEntry = nullptr;         // "Stop Download" under Covers, shown while a run lasts
     DownloadLimits limits;

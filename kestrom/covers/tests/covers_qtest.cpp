@@ -188,6 +188,18 @@ private slots:
         QCOMPARE(server_->requests(), QStringList{});
     }
 
+    void closingTheWindowEndsARunQuietly()
+    {
+        auto w = startWindow();
+        server_->route(QStringLiteral("/wii/cover/EN/KTAP01.png"),
+                       CoverServer::picture(testsupport::somePng(10), CoverServer::Behaviour::StallBeforeHeaders));
+        QTimer::singleShot(100, w.get(), [&w] { w->close(); });
+        w->MnuAllUSB->trigger();
+        // The stalled request ended, no further one started and no report box came up.
+        QCOMPARE(server_->requests(), QStringList{QStringLiteral("/wii/cover/EN/KTAP01.png")});
+        QCOMPARE(prompts_.asked().size(), std::size_t{0});
+    }
+
     void folderProblemsEndTheRunBeforeAnyRequest()
     {
         auto w = startWindow();
@@ -303,9 +315,11 @@ private slots:
 
         w->MnuFixedPos->trigger();
         QCOMPARE(w->width(), 820);
-        w->MnuShowCovers->trigger();  // off: the forced width goes back at once
+        QVERIFY(w->FrmCover->isVisible());
+        w->MnuShowCovers->trigger();  // off: the forced width goes back at once, the frame goes
         QCOMPARE(w->width(), 653);
         QVERIFY(!w->MnuFixedPos->isEnabled());
+        QVERIFY(!w->FrmCover->isVisible());
     }
 };
 
