@@ -1,7 +1,11 @@
 #include "platform/Drives.h"
 
+#include "platform/DriveIdentity.h"
+#include "platform/DriveLetters.h"
+
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -59,6 +63,8 @@ bool naturalLess(const std::string& a, const std::string& b)
 struct BlockDevice {
     std::string name;
     DriveType type;
+    std::string identity;
+    bool loop = false;
 };
 
 DriveType typeOfDisk(const fs::path& sysDir, const std::string& name)
@@ -77,20 +83,28 @@ std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot)
     for (const auto& disk : fs::directory_iterator(blockDir, ec)) {
         const std::string name = disk.path().filename().string();
         const fs::path sysDir = disk.path();
-        // A loop device only stands for a drive while a file is attached to it.
-        if (startsWith(name, "loop") && !fs::exists(sysDir / "loop" / "backing_file", ec))
+        const bool loop = startsWith(name, "loop");
+        // A loop device only stands for a drive while a file is attached to it, and a read-only
+        // one (a snap package, an image attached with --read-only) is no drive to write games to.
+        if (loop && (!fs::exists(sysDir / "loop" / "backing_file", ec) || readFirstLine(sysDir / "ro") == "1"))
             continue;
         const DriveType type = typeOfDisk(sysDir, name);
-        devices.push_back({name, type});
+        devices.push_back({name, type, blockDeviceIdentity(sysRoot, name), loop});
         std::error_code pec;
         for (const auto& part : fs::directory_iterator(sysDir, pec)) {
             std::error_code xec;
-            if (part.is_directory(xec) && fs::exists(part.path() / "partition", xec))
-                devices.push_back({part.path().filename().string(), type});
+            if (!part.is_directory(xec) || !fs::exists(part.path() / "partition", xec)) continue;
+            const std::string partName = part.path().filename().string();
+            devices.push_back({partName, type, blockDeviceIdentity(sysRoot, name, partName), loop});
         }
     }
     std::sort(devices.begin(), devices.end(),
               [](const BlockDevice& a, const BlockDevice& b) { return naturalLess(a.name, b.name); });
+    // Two devices that tell the same identity (clones without their own serial number) are told
+    // apart by their kernel names.
+    for (std::size_t i = 1; i < devices.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (devices[j].identity == devices[i].identity) devices[i].identity += "#" + devices[i].name;
     return devices;
 }
 
@@ -156,7 +170,7 @@ std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& 
 std::vector<DriveEntry> listDrives(const DriveSources& sources)
 {
     std::vector<DriveEntry> drives;
-    bool used[26] = {};
+    std::string imageLetters;
     for (const auto& [letter, path] : readAttachedImages(sources.appFolder)) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
@@ -165,23 +179,33 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
         entry.label = fs::path(path).filename().string();
         entry.type = DriveType::Removable;
         entry.path = path;
+        entry.identity = "image:" + path;
         drives.push_back(entry);
-        used[letter - 'a'] = true;
+        imageLetters += letter;
     }
+    const std::vector<BlockDevice> devices = scanBlockDevices(sources.sysRoot);
+    std::vector<LetterRequest> requests;
+    for (const BlockDevice& device : devices) requests.push_back({device.identity, device.loop});
+    const std::int64_t now = sources.nowSeconds != 0 ? sources.nowSeconds : static_cast<std::int64_t>(std::time(nullptr));
+    const std::vector<LetterBinding> bindings = updateLetterBindings(
+        sources.appFolder, [&](std::vector<LetterBinding> old) {
+            return assignLetters(std::move(old), imageLetters, requests, now);
+        });
     const auto labels = readLabels(sources.devRoot);
-    int next = 'c' - 'a';
-    for (const BlockDevice& device : scanBlockDevices(sources.sysRoot)) {
-        while (next < 26 && used[next]) ++next;
-        if (next >= 26) break;
+    for (const BlockDevice& device : devices) {
+        const auto bound = std::find_if(bindings.begin(), bindings.end(),
+                                        [&device](const LetterBinding& b) { return b.identity == device.identity; });
+        if (bound == bindings.end()) continue;
         DriveEntry entry;
-        entry.letter = static_cast<char>('a' + next);
+        entry.letter = bound->letter;
         entry.label = device.name;
         for (const auto& [name, label] : labels)
             if (name == device.name) entry.label = label;
         entry.type = device.type;
         entry.path = (fs::path(sources.devRoot) / device.name).string();
+        entry.identity = device.identity;
+        entry.kernelName = device.name;
         drives.push_back(entry);
-        used[next] = true;
     }
     std::sort(drives.begin(), drives.end(),
               [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
