@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrom {
 namespace {
@@ -70,8 +71,11 @@ private:
 std::unique_ptr<SectorDevice> openSectorDevice(const QString& path, WriterOpener writerOpener)
 {
     if (path.isEmpty()) return nullptr;
-    auto reader = platform::RawDevice::open(QFile::encodeName(path).toStdString(),
-                                            platform::RawDevice::Access::ReadOnly);
+    const QByteArray file = QFile::encodeName(path);
+    // A drive that cannot be written is no drive to work on; it is still opened for reading
+    // only, so that a read claims nothing and is never refused for a device the system uses.
+    if (::access(file.constData(), W_OK) != 0) return nullptr;
+    auto reader = platform::RawDevice::open(file.toStdString(), platform::RawDevice::Access::ReadOnly);
     if (!reader) return nullptr;
     return std::make_unique<PlatformSectorDevice>(std::move(reader), std::move(writerOpener));
 }

@@ -33,7 +33,7 @@ using WriterOpener = std::function<std::unique_ptr<platform::RawDevice>()>;
 // A device file or image file opened for reading through the platform layer; its first write
 // opens it for writing through writerOpener, and writes fail when that is refused (a block
 // device the system uses, a letter that names another device now) or reaches another file.
-// Returns nullptr when the file cannot be opened for reading.
+// Returns nullptr when the file cannot be opened for reading or may not be written at all.
 std::unique_ptr<SectorDevice> openSectorDevice(const QString& path, WriterOpener writerOpener);
 
 // openSectorDevice with the path itself opened for writing (RawDevice::open, which refuses a
