@@ -45,7 +45,7 @@ std::string refusal(const std::string& device)
 
 } // namespace
 
-TEST(DeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
+TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
 {
     testsupport::TempFolder dir;
     const QString root = q(dir.path()) + QLatin1Char('/');
@@ -113,7 +113,7 @@ TEST(DeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
     EXPECT_EQ(refusal(dir.path() + "/free.img"), "");
 }
 
-TEST(DeviceUse, TheKernelsExclusiveClaimRefusesWhatTheChecksCannotSee)
+TEST(LoopDeviceUse, TheKernelsExclusiveClaimRefusesWhatTheChecksCannotSee)
 {
     testsupport::TempFolder dir;
     const QString image = q(dir.path()) + "/held.img";
@@ -214,7 +214,7 @@ TEST(DeviceUse, MountinfoSwapsHoldersAndBtrfsOfAFakeSystem)
     }
 }
 
-TEST(DeviceUse, ReadOnlyLoopDevicesTakeNoLetter)
+TEST(LoopDeviceUse, ReadOnlyLoopDevicesTakeNoLetter)
 {
     testsupport::TempFolder dir;
     testsupport::TempFolder app;
@@ -238,7 +238,7 @@ TEST(DeviceUse, ReadOnlyLoopDevicesTakeNoLetter)
     EXPECT_TRUE(sawWritable);
 }
 
-TEST(DeviceUse, AWriteThroughALetterReachesOnlyTheDeviceTheCallerListed)
+TEST(LoopDeviceUse, AWriteThroughALetterReachesOnlyTheDeviceTheCallerListed)
 {
     testsupport::TempFolder dir;
     testsupport::TempFolder app;

@@ -62,7 +62,7 @@ void expectRefused(const ToolFolder& tool, const std::string& drive, const QStri
 
 } // namespace
 
-TEST(WbfsDeviceRefusal, WritesToAMountedDeviceOrTheDiskOfAMountedPartitionAreRefused)
+TEST(LoopDeviceTool, WritesToAMountedDeviceOrTheDiskOfAMountedPartitionAreRefused)
 {
     ToolFolder tool;
     const QString root = q(tool.dir.root()) + QLatin1Char('/');
