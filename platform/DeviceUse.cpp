@@ -234,8 +234,36 @@ std::string blockDeviceName(const std::string& path, const SystemRoots& roots)
     return fs::canonical(path, ec).filename().string();
 }
 
+namespace {
+
+// Why an image file must not be written: a loop device it backs is in use.
+std::string imageFileInUse(const std::string& path, const struct stat& file, const SystemRoots& roots)
+{
+    std::error_code ec;
+    for (const auto& disk : fs::directory_iterator(fs::path(roots.sysRoot) / "block", ec)) {
+        const std::string name = disk.path().filename().string();
+        if (name.rfind("loop", 0) != 0) continue;
+        std::ifstream in(disk.path() / "loop" / "backing_file");
+        std::string backing;
+        if (!std::getline(in, backing) || backing.empty()) continue;
+        struct stat st {};
+        if (::stat(backing.c_str(), &st) != 0 || st.st_dev != file.st_dev || st.st_ino != file.st_ino) continue;
+        const std::string reason = blockDeviceInUse(name, roots);
+        const std::string inUse = " is in use: ";
+        if (!reason.empty())
+            return path + inUse + "it backs /dev/" + name + ", which is in use: " +
+                   reason.substr(reason.find(inUse) + inUse.size());
+    }
+    return {};
+}
+
+} // namespace
+
 std::string deviceInUseReason(const std::string& path, const SystemRoots& roots)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    if (S_ISREG(st.st_mode)) return imageFileInUse(path, st, roots);
     const std::string name = blockDeviceName(path, roots);
     if (name.empty()) return {};
     return blockDeviceInUse(name, roots);

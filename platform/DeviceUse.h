@@ -20,7 +20,9 @@ struct SystemRoots {
 // Empty text when none of these holds.
 std::string blockDeviceInUse(const std::string& kernelName, const SystemRoots& roots = {});
 
-// The same for a path: empty for anything that is not a block device (an image file).
+// The same for a path. An image file is in use when a loop device that the system uses has it
+// as its backing file ("/srv/x.img is in use: it backs /dev/loop3, which is in use: mounted at
+// /mnt; unmount it first"); anything else that is not a block device is never in use.
 std::string deviceInUseReason(const std::string& path, const SystemRoots& roots = {});
 
 // The kernel name of the block device at path ("loop3" for /dev/loop3), empty when path is not

@@ -1,26 +1,15 @@
 #include "platform/DriveIdentity.h"
 
+#include "platform/SysfsValue.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The first line of a sysfs file with the blanks around it removed; empty when absent.
-std::string readValue(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    if (in) std::getline(in, line);
-    const auto first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = line.find_last_not_of(" \t\r\n");
-    return line.substr(first, last - first + 1);
-}
 
 std::string escaped(const std::string& text)
 {
@@ -42,14 +31,14 @@ std::string escaped(const std::string& text)
 std::string serialOf(const fs::path& diskDir)
 {
     for (const fs::path& file : {diskDir / "serial", diskDir / "device" / "serial"}) {
-        const std::string serial = readValue(file);
+        const std::string serial = readSysfsValue(file);
         if (!serial.empty()) return serial;
     }
     std::error_code ec;
     fs::path dir = fs::canonical(diskDir / "device", ec);
     if (ec) return {};
     for (int depth = 0; depth < 8 && dir.has_relative_path(); ++depth, dir = dir.parent_path()) {
-        const std::string serial = readValue(dir / "serial");
+        const std::string serial = readSysfsValue(dir / "serial");
         if (!serial.empty()) return serial;
     }
     return {};
@@ -58,17 +47,17 @@ std::string serialOf(const fs::path& diskDir)
 std::string diskIdentity(const fs::path& diskDir, const std::string& disk)
 {
     if (disk.rfind("loop", 0) == 0) {
-        const std::string backing = readValue(diskDir / "loop" / "backing_file");
-        const std::string offset = readValue(diskDir / "loop" / "offset");
+        const std::string backing = readSysfsValue(diskDir / "loop" / "backing_file");
+        const std::string offset = readSysfsValue(diskDir / "loop" / "offset");
         if (!backing.empty())
             return "loop:" + backing + (offset.empty() || offset == "0" ? "" : "@" + offset);
     }
-    const std::string wwid = readValue(diskDir / "device" / "wwid");
+    const std::string wwid = readSysfsValue(diskDir / "device" / "wwid");
     if (!wwid.empty()) return "wwid:" + wwid;
     const std::string serial = serialOf(diskDir);
     if (!serial.empty()) {
-        std::string model = readValue(diskDir / "device" / "model");
-        if (model.empty()) model = readValue(diskDir / "device" / "vendor");
+        std::string model = readSysfsValue(diskDir / "device" / "model");
+        if (model.empty()) model = readSysfsValue(diskDir / "device" / "vendor");
         return "serial:" + model + ":" + serial;
     }
     return "name:" + disk;
@@ -81,7 +70,7 @@ std::string blockDeviceIdentity(const std::string& sysRoot, const std::string& d
     const fs::path diskDir = fs::path(sysRoot) / "block" / disk;
     std::string identity = diskIdentity(diskDir, disk);
     if (!partition.empty()) {
-        std::string number = readValue(diskDir / partition / "partition");
+        std::string number = readSysfsValue(diskDir / partition / "partition");
         if (number.empty()) number = partition;
         identity += ":part" + number;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/DriveIdentity.h"
 #include "platform/DriveLetters.h"
+#include "platform/SysfsValue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,16 +15,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    if (in) std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-        line.pop_back();
-    return line;
-}
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -71,7 +62,7 @@ DriveType typeOfDisk(const fs::path& sysDir, const std::string& name)
 {
     if (startsWith(name, "sr")) return DriveType::Optical;
     if (startsWith(name, "zram") || startsWith(name, "ram")) return DriveType::RamDisk;
-    if (readFirstLine(sysDir / "removable") == "1") return DriveType::Removable;
+    if (readSysfsValue(sysDir / "removable") == "1") return DriveType::Removable;
     return DriveType::Fixed;
 }
 
@@ -86,7 +77,7 @@ std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot)
         const bool loop = startsWith(name, "loop");
         // A loop device only stands for a drive while a file is attached to it, and a read-only
         // one (a snap package, an image attached with --read-only) is no drive to write games to.
-        if (loop && (!fs::exists(sysDir / "loop" / "backing_file", ec) || readFirstLine(sysDir / "ro") == "1"))
+        if (loop && (!fs::exists(sysDir / "loop" / "backing_file", ec) || readSysfsValue(sysDir / "ro") == "1"))
             continue;
         const DriveType type = typeOfDisk(sysDir, name);
         devices.push_back({name, type, blockDeviceIdentity(sysRoot, name), loop});

@@ -45,9 +45,14 @@ int openChecked(const std::string& path, RawDevice::Access access, std::string* 
         ::close(fd);
         return -1;
     }
-    if (S_ISBLK(opened.st_mode)) {
-        const std::string name = blockDeviceName(opened.st_rdev);
-        const std::string reason = name.empty() ? std::string() : blockDeviceInUse(name);
+    {
+        std::string reason;
+        if (S_ISBLK(opened.st_mode)) {
+            const std::string name = blockDeviceName(opened.st_rdev);
+            if (!name.empty()) reason = blockDeviceInUse(name);
+        } else {
+            reason = deviceInUseReason(path); // an image file behind a loop device in use
+        }
         if (!reason.empty()) {
             if (inUse) *inUse = true;
             if (error) *error = reason;

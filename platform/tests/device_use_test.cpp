@@ -106,11 +106,12 @@ TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
         {bound.path(), s(bound.path()) + " is in use: mounted at " + dir.path() + "/second; unmount it first"},
         {swap.path(), s(swap.path()) + " is in use: active swap space; turn it off (swapoff) first"},
         {unused.path(), ""},
+        // The image file behind a mounted loop device, and one behind a free one.
+        {root + "whole.img", dir.path() + "/whole.img is in use: it backs " + s(whole.path()) +
+                                 ", which is in use: mounted at " + dir.path() + "/my mnt; unmount it first"},
+        {root + "free.img", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(s(c.device)), c.reason);
-
-    // Image files are no block devices: never refused by these checks.
-    EXPECT_EQ(refusal(dir.path() + "/free.img"), "");
 }
 
 TEST(LoopDeviceUse, TheKernelsExclusiveClaimRefusesWhatTheChecksCannotSee)
