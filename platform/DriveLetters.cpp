@@ -80,14 +80,16 @@ std::vector<LetterBinding> assignLetters(std::vector<LetterBinding> bindings, co
     bool taken[26] = {};
     for (char l : imageLetters)
         if (l >= 'a' && l <= 'z') taken[slot(l)] = true;
-    auto isPresent = [&present](const std::string& identity) {
-        return std::any_of(present.begin(), present.end(),
-                           [&identity](const LetterRequest& r) { return r.identity == identity; });
-    };
     for (LetterBinding& b : bindings) {
         taken[slot(b.letter)] = true;
-        if (isPresent(b.identity)) b.goneSince = 0;
-        else if (b.goneSince == 0) b.goneSince = now;
+        const auto request = std::find_if(present.begin(), present.end(),
+                                          [&b](const LetterRequest& r) { return r.identity == b.identity; });
+        if (request != present.end()) {
+            b.goneSince = 0;
+            b.seen = request->seen;
+        } else if (b.goneSince == 0) {
+            b.goneSince = now;
+        }
     }
     auto bound = [&bindings](const std::string& identity) {
         return std::any_of(bindings.begin(), bindings.end(),
@@ -100,9 +102,9 @@ std::vector<LetterBinding> assignLetters(std::vector<LetterBinding> bindings, co
             const std::optional<char> free = firstFree(taken);
             if (free && (!loops || freeCount(taken) > kLettersKeptForDisks)) {
                 taken[slot(*free)] = true;
-                bindings.push_back({*free, request.identity, 0});
+                bindings.push_back({*free, request.identity, 0, request.seen});
             } else if (LetterBinding* old = evictable(bindings, now, loops)) {
-                *old = {old->letter, request.identity, 0};
+                *old = {old->letter, request.identity, 0, request.seen};
             }
         }
     }
@@ -121,12 +123,14 @@ std::vector<LetterBinding> readLetterBindings(const std::string& appFolder)
         LetterBinding b;
         b.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
         std::istringstream rest(line.substr(3));
-        std::string word;
         if (!(rest >> b.identity)) continue;
-        if (rest >> word) {
-            if (word != "gone" || !(rest >> b.goneSince) || b.goneSince <= 0) continue;
+        bool valid = true;
+        for (std::string word; valid && rest >> word;) {
+            if (word == "gone") valid = static_cast<bool>(rest >> b.goneSince) && b.goneSince > 0;
+            else if (word == "seen") valid = static_cast<bool>(rest >> b.seen);
+            else valid = false;
         }
-        bindings.push_back(b);
+        if (valid) bindings.push_back(b);
     }
     return bindings;
 }
@@ -143,6 +147,7 @@ bool writeBindings(const std::string& appFolder, const std::vector<LetterBinding
         for (const LetterBinding& b : bindings) {
             out << b.letter << ": " << b.identity;
             if (b.goneSince != 0) out << " gone " << b.goneSince;
+            if (!b.seen.empty()) out << " seen " << b.seen;
             out << "\n";
         }
         out.flush();

@@ -10,7 +10,9 @@ namespace platform {
 // the binding is kept, across program runs, so that a letter shown once always names the same
 // device: the binding is by the device's identity (blockDeviceIdentity), not by its place in the
 // device list. The bindings live in Letters.txt beside Drives.txt, one "letter: identity" a line,
-// followed by " gone SECONDS" (Unix time) once the device was last seen absent.
+// followed by " gone SECONDS" (Unix time) once the device was last seen absent, and by
+// " seen TAG", the device instance last seen with it, so that its identity need not be read
+// again while that instance stays.
 
 inline constexpr const char* kLetterBindingsFile = "Letters.txt";
 
@@ -18,6 +20,7 @@ struct LetterBinding {
     char letter = 0;          // 'c' to 'z'
     std::string identity;     // blank-free, see blockDeviceIdentity
     std::int64_t goneSince = 0; // 0 while the device is present
+    std::string seen;         // the device instance last seen with it (kernel name, diskseq, boot)
     bool operator==(const LetterBinding&) const = default;
 };
 
@@ -25,6 +28,7 @@ struct LetterBinding {
 struct LetterRequest {
     std::string identity;
     bool loop = false; // a loop device: yields to disks and images
+    std::string seen;  // this device instance, kept with its binding
 };
 
 // Free letters a loop device never takes, so that a disk plugged in later still finds one.
@@ -35,7 +39,7 @@ inline constexpr int kLettersKeptForDisks = 4;
 inline constexpr std::int64_t kBindingKeptSeconds = 60;
 
 // Brings bindings up to date for the devices present now: bindings of present devices stay
-// (their gone time cleared), bindings of absent devices stay with their gone time set, a
+// (their gone time cleared, their instance noted), bindings of absent devices stay with their gone time set, a
 // binding on a letter that an attached image holds (imageLetters) is dropped, and each present
 // device without a binding takes the first free letter from 'c'. When no letter is free, a disk
 // may take the letter of a device absent for kBindingKeptSeconds (absent loop devices first,

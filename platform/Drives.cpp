@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace platform {
@@ -56,6 +57,7 @@ struct BlockDevice {
     DriveType type;
     std::string identity;
     bool loop = false;
+    std::string tag; // see instanceTag
 };
 
 DriveType typeOfDisk(const fs::path& sysDir, const std::string& name)
@@ -66,8 +68,25 @@ DriveType typeOfDisk(const fs::path& sysDir, const std::string& name)
     return DriveType::Fixed;
 }
 
-std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot)
+// What tells a device instance apart until the next boot: its kernel name, its disk's diskseq
+// (never reused while the system runs) and the boot's id; empty when the kernel has no diskseq.
+std::string instanceTag(const fs::path& diskDir, const std::string& name, const std::string& boot)
 {
+    const std::string seq = readSysfsValue(diskDir / "diskseq");
+    if (seq.empty() || boot.empty()) return {};
+    return name + "@" + seq + "@" + boot;
+}
+
+// known maps instance tags to the identities found for them before: reading an identity can be
+// slow (a virtio disk's serial number is a request to the device), a tag is not.
+std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot, const std::map<std::string, std::string>& known)
+{
+    const std::string boot = readSysfsValue("/proc/sys/kernel/random/boot_id").substr(0, 8);
+    auto identity = [&](const fs::path& diskDir, const std::string& disk, const std::string& part, std::string& tag) {
+        tag = instanceTag(diskDir, part.empty() ? disk : part, boot);
+        const auto found = tag.empty() ? known.end() : known.find(tag);
+        return found != known.end() ? found->second : blockDeviceIdentity(sysRoot, disk, part);
+    };
     std::vector<BlockDevice> devices;
     std::error_code ec;
     const fs::path blockDir = fs::path(sysRoot) / "block";
@@ -80,13 +99,16 @@ std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot)
         if (loop && (!fs::exists(sysDir / "loop" / "backing_file", ec) || readSysfsValue(sysDir / "ro") == "1"))
             continue;
         const DriveType type = typeOfDisk(sysDir, name);
-        devices.push_back({name, type, blockDeviceIdentity(sysRoot, name), loop});
+        BlockDevice device{name, type, {}, loop, {}};
+        device.identity = identity(sysDir, name, {}, device.tag);
+        devices.push_back(device);
         std::error_code pec;
         for (const auto& part : fs::directory_iterator(sysDir, pec)) {
             std::error_code xec;
             if (!part.is_directory(xec) || !fs::exists(part.path() / "partition", xec)) continue;
-            const std::string partName = part.path().filename().string();
-            devices.push_back({partName, type, blockDeviceIdentity(sysRoot, name, partName), loop});
+            BlockDevice partition{part.path().filename().string(), type, {}, loop, {}};
+            partition.identity = identity(sysDir, name, partition.name, partition.tag);
+            devices.push_back(partition);
         }
     }
     std::sort(devices.begin(), devices.end(),
@@ -174,12 +196,16 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
         drives.push_back(entry);
         imageLetters += letter;
     }
-    const std::vector<BlockDevice> devices = scanBlockDevices(sources.sysRoot);
-    std::vector<LetterRequest> requests;
-    for (const BlockDevice& device : devices) requests.push_back({device.identity, device.loop});
     const std::int64_t now = sources.nowSeconds != 0 ? sources.nowSeconds : static_cast<std::int64_t>(std::time(nullptr));
+    std::vector<BlockDevice> devices;
     const std::vector<LetterBinding> bindings = updateLetterBindings(
         sources.appFolder, [&](std::vector<LetterBinding> old) {
+            std::map<std::string, std::string> known;
+            for (const LetterBinding& b : old)
+                if (!b.seen.empty()) known[b.seen] = b.identity;
+            devices = scanBlockDevices(sources.sysRoot, known);
+            std::vector<LetterRequest> requests;
+            for (const BlockDevice& device : devices) requests.push_back({device.identity, device.loop, device.tag});
             return assignLetters(std::move(old), imageLetters, requests, now);
         });
     const auto labels = readLabels(sources.devRoot);

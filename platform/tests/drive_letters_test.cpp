@@ -168,11 +168,11 @@ TEST(DriveLetters, WhenNoLetterIsFreeAnAbsentDevicesLetterIsGivenOnlyAfterAMinut
     using platform::LetterRequest;
     const std::int64_t t = 5000;
     std::vector<LetterBinding> full;
-    for (char l = 'c'; l <= 'z'; ++l) full.push_back({l, "serial:disk:" + std::string(1, l), 0});
+    for (char l = 'c'; l <= 'z'; ++l) full.push_back({l, "serial:disk:" + std::string(1, l), 0, {}});
     full[3].identity = "loop:/a.img";          // letter f: an absent loop device
     for (auto& b : full) b.goneSince = t;       // every device away since t
-    const std::vector<LetterRequest> stick = {{"serial:Stick:9", false}};
-    const std::vector<LetterRequest> loop = {{"loop:/b.img", true}};
+    const std::vector<LetterRequest> stick = {{"serial:Stick:9", false, {}}};
+    const std::vector<LetterRequest> loop = {{"loop:/b.img", true, {}}};
 
     const struct {
         const char* what;
