@@ -46,7 +46,8 @@ bool uudecode(const std::string& from, const std::string& to)
     return started && static_cast<bool>(out);
 }
 
-// The folder of the decoded samples, fetched once into the build tree; empty when they cannot be had.
+// The folder of the decoded samples, fetched once into the build tree (as uuencoded files);
+// empty when they cannot be had.
 std::string samplesFolder()
 {
     static const std::string folder = [] {
@@ -55,8 +56,10 @@ std::string samplesFolder()
         const std::string script = std::string(KESTROM_SOURCE_DIR) + "/unrar/tests/fetch-libarchive-samples";
         if (!fetch.start({script, cache}, false).ok() || !fetch.waitForEnd(300000) || fetch.exitStatus() != 0)
             return std::string();
-        const std::string decoded = cache + "/decoded";
-        fs::create_directories(decoded);
+        // Decoded into a folder of this test program's own, so that programs running at once
+        // never read each other's half-written files.
+        static testsupport::TempFolder own;
+        const std::string decoded = own.path();
         for (const auto& entry : fs::directory_iterator(cache)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > 3 && name.substr(name.size() - 3) == ".uu"
