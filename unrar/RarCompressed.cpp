@@ -159,7 +159,8 @@ int Archive::fallbackData(int outFd)
     const std::string relative = safeRelativePath(entry_.name);
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/unrar-XXXXXX";
-    if (relative.empty() || ::mkdtemp(folder.data()) == nullptr)
+    // A name that unar would read as one of its options is not handed to it.
+    if (relative.empty() || entry_.name[0] == '-' || ::mkdtemp(folder.data()) == nullptr)
         return ERAR_BAD_DATA;
     platform::Process unar;
     int result = ERAR_BAD_DATA;
