@@ -61,7 +61,10 @@ TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
             auto source = wbfs::openDiscImage(dir.path("a.iso"), &why);
             ASSERT_TRUE(source);
             (void)partition->removeDisc("RZFA01", &why);
-            (void)partition->addDisc(*source, wbfs::PartitionSelection::All, nullptr, nullptr, &why);
+            wbfs::CommonKeys keys;
+            auto plan = wbfs::planStorage(*source, wbfs::PartitionSelection::All, keys, &why);
+            ASSERT_TRUE(plan) << why;
+            (void)partition->addDisc(*source, *plan, nullptr, nullptr, &why);
         }
         EXPECT_EQ(fileSize(image), size) << "round " << round;
     }
@@ -103,10 +106,13 @@ TEST(WbfsFuzz, DamagedIsoAndCisoImagesAreRefusedOrRead)
         auto device = platform::RawDevice::open(target, platform::RawDevice::Access::ReadWrite, &why);
         auto partition = wbfs::Partition::open(std::move(device), &why);
         ASSERT_TRUE(partition) << why;
-        (void)partition->estimateBlocks(*reader, wbfs::PartitionSelection::GamePartitions, nullptr, &why);
+        wbfs::CommonKeys keys;
+        auto gamePlan = wbfs::planStorage(*reader, wbfs::PartitionSelection::GamePartitions, keys, &why);
+        if (gamePlan) (void)partition->estimateBlocks(*reader, *gamePlan, nullptr, &why);
+        auto plan = wbfs::planStorage(*reader, wbfs::PartitionSelection::All, keys, &why);
         std::string id;
         unsigned char header[0x100];
-        if (partition->addDisc(*reader, wbfs::PartitionSelection::All, nullptr, nullptr, &why)) {
+        if (plan && partition->addDisc(*reader, *plan, nullptr, nullptr, &why)) {
             ASSERT_TRUE(reader->read(0, header, sizeof header));
             ASSERT_TRUE(partition->removeDisc(std::string(reinterpret_cast<char*>(header), 6), &why)) << why;
         }
