@@ -299,3 +299,26 @@ TEST_F(Scrub, DamagedFileSystemsAndHeadersKeepTheWholePartition)
         EXPECT_TRUE(contains(note, "whole")) << note;
     }
 }
+
+TEST(DiscCrypto, MatchesTheStandardAesCbcVectors)
+{
+    // NIST SP 800-38A, F.2.1/F.2.2 (CBC-AES128), the first two blocks.
+    const wbfs::AesBlock key = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+    const unsigned char iv[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const std::vector<unsigned char> plain = {0x6b, 0xc1, 0xbe, 0xe2, 0x2e, 0x40, 0x9f, 0x96, 0xe9, 0x3d, 0x7e,
+                                              0x11, 0x73, 0x93, 0x17, 0x2a, 0xae, 0x2d, 0x8a, 0x57, 0x1e, 0x03,
+                                              0xac, 0x9c, 0x9e, 0xb7, 0x6f, 0xac, 0x45, 0xaf, 0x8e, 0x51};
+    const std::vector<unsigned char> cipher = {0x76, 0x49, 0xab, 0xac, 0x81, 0x19, 0xb2, 0x46, 0xce, 0xe9, 0x8e,
+                                               0x9b, 0x12, 0xe9, 0x19, 0x7d, 0x50, 0x86, 0xcb, 0x9b, 0x50, 0x72,
+                                               0x19, 0xee, 0x95, 0xdb, 0x11, 0x3a, 0x91, 0x76, 0x78, 0xb2};
+    std::vector<unsigned char> out(plain.size());
+    ASSERT_TRUE(wbfs::encryptAes128Cbc(key, iv, plain.data(), out.data(), out.size()));
+    EXPECT_EQ(out, cipher);
+    ASSERT_TRUE(wbfs::decryptAes128Cbc(key, iv, cipher.data(), out.data(), out.size()));
+    EXPECT_EQ(out, plain);
+    // In place, and a length that is not whole blocks refused.
+    out = cipher;
+    ASSERT_TRUE(wbfs::decryptAes128Cbc(key, iv, out.data(), out.data(), out.size()));
+    EXPECT_EQ(out, plain);
+    EXPECT_FALSE(wbfs::decryptAes128Cbc(key, iv, cipher.data(), out.data(), 17));
+}
