@@ -331,12 +331,14 @@ bool blockHoldsData(DiscReader& disc, std::uint64_t offset, std::uint64_t blockS
 }
 
 // Walks the candidate blocks in runs of consecutive blocks and calls visit(index, data) for
-// every block that is sure or holds data. With needData, each run is read into buffer and data points at
-// the block's bytes; without it, blocks are only probed for data and data is nullptr.
-// visit.runDone() is called after each run, before buffer is used again.
+// every block that is sure or holds data. With needData, each run is read into buffer and
+// data points at the block's bytes; without it, blocks that are not sure are only probed for
+// data and data is nullptr. visit.runDone() is called after each run, before buffer is used
+// again.
 template <typename Visit>
-bool forEachStoredBlock(DiscReader& disc, const BlockCandidates& plan, std::uint64_t blockSize, AlignedBuffer& buffer, bool needData,
-                        const ProgressFn& progress, std::string* error, Visit&& visit)
+bool forEachStoredBlock(DiscReader& disc, const BlockCandidates& plan, std::uint64_t blockSize,
+                        AlignedBuffer& buffer, bool needData, const ProgressFn& progress, std::string* error,
+                        Visit&& visit)
 {
     const std::vector<std::uint32_t>& candidates = plan.blocks;
     const std::size_t perChunk = std::max<std::size_t>(1, buffer.size() / blockSize);

@@ -88,29 +88,4 @@ bool hasPartitions(DiscReader& disc)
     return entries && !entries->empty();
 }
 
-std::optional<std::vector<DiscRange>> selectedRanges(DiscReader& disc, PartitionSelection selection,
-                                                     std::string* error)
-{
-    auto entries = readPartitionTable(disc, error);
-    if (!entries) return std::nullopt;
-    std::vector<DiscRange> ranges;
-    if (entries->empty()) {
-        ranges.push_back({0, std::max<std::uint64_t>(disc.size(), kSystemAreaEnd)});
-        return ranges;
-    }
-    ranges.push_back({0, kSystemAreaEnd});
-    for (const PartitionEntry& entry : *entries) {
-        if (selection == PartitionSelection::GamePartitions && entry.type != 0) continue;
-        unsigned char header[kPartitionHeaderBytes];
-        if (!disc.read(entry.offset, header, sizeof header)) {
-            if (error) *error = "read error: " + disc.lastError();
-            return std::nullopt;
-        }
-        auto extent = partitionExtent(entry, header, error);
-        if (!extent) return std::nullopt;
-        ranges.push_back(*extent);
-    }
-    return ranges;
-}
-
 } // namespace wbfs

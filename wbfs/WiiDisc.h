@@ -32,13 +32,6 @@ struct DiscRange {
     std::uint64_t end = 0;
 };
 
-// The ranges of the disc that hold what the selection keeps: the system area (the first
-// 0x50000 bytes) and the selected partitions from their header to the end of their data,
-// as the unencrypted partition tables give them. A disc without any partition keeps
-// everything. Fails with *error when a partition table is damaged.
-std::optional<std::vector<DiscRange>> selectedRanges(DiscReader& disc, PartitionSelection selection,
-                                                     std::string* error);
-
 // Whether the disc has at least one partition in its partition tables.
 bool hasPartitions(DiscReader& disc);
 

@@ -163,6 +163,14 @@ TEST_F(Scrub, DecryptedDiscStoresWhatWwtStoresAndExtractsEveryFile)
     }
 }
 
+TEST_F(Scrub, CisoImageOfTheDiscIsScrubbedTheSame)
+{
+    const std::string ciso = dir.path("game.ciso");
+    ASSERT_EQ(runProgram({"wit", "-q", "COPY", "--ciso", decrypted(), ciso}).exitCode, 0);
+    const int fromIso = addAndList(partition("iso.img"), decrypted(), "RSCA01", noKeys);
+    EXPECT_EQ(addAndList(partition("ciso.img"), ciso, "RSCA01", noKeys), fromIso);
+}
+
 TEST_F(Scrub, EncryptedPartitionWithTheKeyIsScrubbedLikeTheDecryptedOne)
 {
     const int decryptedMiB = addAndList(partition("dec.img"), decrypted(), "RSCA01", noKeys);
