@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -34,9 +35,12 @@ std::vector<unsigned char> readAt(const std::string& path, std::uint64_t offset,
 
 std::vector<unsigned char> randomBytes(std::size_t n, unsigned seed)
 {
-    std::mt19937 random(seed);
+    std::mt19937_64 random(seed);
     std::vector<unsigned char> bytes(n);
-    for (auto& b : bytes) b = static_cast<unsigned char>(random());
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::uint64_t word = random();
+        std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, n - i));
+    }
     return bytes;
 }
 

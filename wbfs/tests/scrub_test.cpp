@@ -4,6 +4,7 @@
 #include "wbfs/tests/WbfsTestSupport.h"
 #include "wbfs/tests/WiiGameFixture.h"
 
+#include "wbfs/DiscWriter.h"
 #include "wbfs/ToolOutput.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,10 @@ void copySparse(const std::string& from, const std::string& to)
     ASSERT_EQ(runProgram({"cp", "--sparse=always", from, to}).exitCode, 0);
 }
 
-std::vector<unsigned char> readPrefix(const std::string& path, std::size_t length)
+std::vector<unsigned char> readRange(const std::string& path, std::uint64_t offset, std::size_t length)
 {
     std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
     std::vector<unsigned char> bytes(length);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
@@ -193,20 +195,20 @@ TEST_F(Scrub, EncryptedPartitionWithTheKeyIsScrubbedLikeTheDecryptedOne)
     EXPECT_FALSE(contains(add.output, "note: ")) << add.output;
     EXPECT_EQ(listedMiB(runTool({image2, "list"}).output, "RSCA01"), decryptedMiB);
 
-    // What was kept reads back byte for byte; the rest as zeros.
+    // What was kept reads back byte for byte; the rest as zeros. Before the partition the
+    // source holds only its first block.
     const std::string out = dir.path("enc-out.iso");
     ASSERT_EQ(runTool({image, "extract", "RSCA01", out}).exitCode, 0);
-    const auto source = readFile(encrypted());
-    const auto back = readPrefix(out, source.size());
-    ASSERT_GE(back.size(), source.size());
+    const GameLayout l = readLayout(encrypted());
+    const std::uint64_t end = fileSize(encrypted());
     std::uint64_t kept = 0;
-    for (std::size_t block = 0; block < source.size(); block += 2 * MiB) {
-        const std::size_t n = std::min<std::size_t>(2 * MiB, source.size() - block);
-        const bool same = std::equal(source.begin() + static_cast<std::ptrdiff_t>(block),
-                                     source.begin() + static_cast<std::ptrdiff_t>(block + n),
-                                     back.begin() + static_cast<std::ptrdiff_t>(block));
-        const bool zero = std::all_of(back.begin() + static_cast<std::ptrdiff_t>(block),
-                                      back.begin() + static_cast<std::ptrdiff_t>(block + n), [](unsigned char b) { return b == 0; });
+    for (std::uint64_t block = 0; block < end; block = block == 0 ? std::max(2 * MiB, l.partition / (2 * MiB) * (2 * MiB)) : block + 2 * MiB) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(2 * MiB, end - block));
+        const auto source = readRange(encrypted(), block, n);
+        const auto back = readRange(out, block, n);
+        ASSERT_EQ(back.size(), n);
+        const bool same = source == back;
+        const bool zero = wbfs::isAllZero(back.data(), back.size());
         EXPECT_TRUE(same || zero) << "block at " << block;
         if (same && !zero) kept += 2 * MiB;
     }
