@@ -1,4 +1,7 @@
 #pragma once
+#include "kestrom/covers/CoverUrls.h"
+#include "kestrom/titles/TitlesDatabase.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -6,8 +9,9 @@
 
 namespace kestrom {
 
-// The user's choices as Kestrom.ini keeps them: 28 lines, each "value / comment" ending in
-// CR LF, identified by position alone. The defaults are the window's designed states.
+// The user's choices as Kestrom.ini keeps them: 32 lines, each "value / comment" ending in
+// CR LF, identified by position alone. The defaults are the window's designed states. A file
+// of an older version ends after line 28; the later values then keep their defaults.
 struct SettingsValues {
     bool storeRarPasswords = true;     //  1 MnuStoreRAR
     bool askRarPasswords = true;       //  2 MnuAskRAR
@@ -37,18 +41,22 @@ struct SettingsValues {
     bool holdNoPictureCovers = false;  // 25 MnuHoldNoCov
     QString languageFile;              // 26 LanguageFile
     bool normalCover = true;           // 28 MnuNormCover
+    int coverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);        // 29 CoverUrlProfile
+    QString coverServerBase = QString::fromLatin1(kDefaultCoverServerBase);  // 30 CoverServerBase
+    QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;            // 31 TitlesDatabaseUrl
+    QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // 32 one of kTitlesDatabaseLanguages
 
     friend bool operator==(const SettingsValues&, const SettingsValues&) = default;
 };
 
-inline constexpr int kSettingsLineCount = 28;
+inline constexpr int kSettingsLineCount = 32;
 inline constexpr const char* kSettingsFileName = "Kestrom.ini";
 
 // Reads the lines of a settings file over values, in order, and stops at the first line that
 // is missing or cannot be converted (a flag line not starting with a digit, a number out of
 // range, a sort index without an option); values of that line and the later ones keep what
 // they held. Relative paths are taken against appFolder (which ends in "/"). Returns the
-// number of lines taken, 0 to 28.
+// number of lines taken, 0 to kSettingsLineCount.
 int readSettings(QByteArrayView content, const QString& appFolder, SettingsValues& values);
 
 // Reads the file at path as readSettings does. nullopt when there is no such file (values
@@ -56,7 +64,7 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
 std::optional<int> readSettingsFile(const QString& path, const QString& appFolder,
                                     SettingsValues& values);
 
-// The 28 lines with their comments, CR LF, paths written relative to appFolder when they lie
+// The lines with their comments, CR LF, paths written relative to appFolder when they lie
 // on its file system.
 QByteArray formatSettings(const SettingsValues& values, const QString& appFolder);
 
@@ -68,6 +76,10 @@ bool writeSettingsFile(const QString& path, const QByteArray& content);
 // an optional sign, digits and decimals as far as they go (none: 0), rounded half to even.
 // nullopt when it does not fit an int.
 std::optional<int> settingsNumber(const QString& text);
+
+// A cover server base address as the settings hold it: an http or https URL with a host and
+// nothing after the path. The result ends in "/"; empty when text is no such address.
+QString normalizedServerBase(const QString& text);
 
 // The caption of MnuBurn once a burning program is chosen: "Burn ISO with " and the
 // program's file name less its extension.
