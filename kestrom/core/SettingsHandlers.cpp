@@ -2,8 +2,10 @@
 
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/window/Wbfs.h"
+#include "platform/UserFolders.h"
 
 #include <QAction>
+#include <QFile>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -101,9 +103,13 @@ void loadTitlesAtStartup(Wbfs&)
 
 void ReadSettings(Wbfs& w)
 {
-    const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
+    // An installed copy reads the user's own file, or the one an older copy left beside the program.
+    const QString path = QFile::decodeName(
+        platform::userFileToRead(platform::UserFileKind::Settings,
+                                 QFile::encodeName(w.applicationFolder()).toStdString(), kSettingsFileName)
+            .c_str());
     SettingsValues values = settingsFromWindow(w);
-    if (!readSettingsFile(path, w.applicationFolder(), values))
+    if (!readSettingsFile(path, w.dataFolder(), values))
         return;  // no file: the design defaults and the texts already applied stay
     applySettingsToWindow(w, values);
 
@@ -119,8 +125,8 @@ void ReadSettings(Wbfs& w)
 
 bool WriteSettings(const Wbfs& w)
 {
-    const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
-    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.applicationFolder()));
+    const QString path = w.settingsFolder() + QLatin1String(kSettingsFileName);
+    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.dataFolder()));
 }
 
 } // namespace kestrom
