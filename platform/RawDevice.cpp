@@ -1,5 +1,7 @@
 #include "platform/RawDevice.h"
 
+#include "platform/DiskService.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,12 +11,30 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+bool isBlockDevicePath(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+} // namespace
 
 std::unique_ptr<RawDevice> RawDevice::open(const std::string& path, Access access,
                                            std::string* error)
 {
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && isBlockDevicePath(path)) {
+        // A user outside the disk group: the system's disk service may open it for them.
+        DiskServiceOpen viaService = openThroughDiskService(path, access == Access::ReadWrite);
+        if (viaService.fd < 0) {
+            if (error) *error = permissionHelp(path, viaService.error);
+            return nullptr;
+        }
+        fd = viaService.fd;
+    }
     if (fd < 0) {
         if (error) *error = std::strerror(errno);
         return nullptr;
