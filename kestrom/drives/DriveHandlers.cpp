@@ -3,6 +3,7 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveGameRows.h"
 #include "kestrom/drives/DriveList.h"
+#include "kestrom/drives/DriveEventWatch.h"
 #include "kestrom/drives/DriveWatch.h"
 #include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/drives/ReadWriteRaw.h"
@@ -182,6 +183,9 @@ void SortHd(Wbfs& window)
 
 void Timer1_Timer(Wbfs& window)
 {
+    // Where the system reports device events, nothing can have changed without one.
+    if (window.state.DriveEvents && !window.state.DriveEvents->changedSinceLastTick())
+        return;
     const QStringList fresh = entryTexts(platformDrives(window));
     refillSelector(window.DriveTest, fresh);
     const DriveWatchTick tick = driveWatchTick(comboEntries(window.Drives), fresh, window.state.SelectedDrive);
@@ -222,6 +226,7 @@ void LstHD_Click(Wbfs& window)
 
 void connectDriveHandlers(Wbfs& window)
 {
+    window.state.DriveEvents = std::make_shared<DriveEventWatch>(window.settingsFolder());
     fillDriveSelector(window);
     QObject::connect(window.Timer1, &QTimer::timeout, &window, [&window] { Timer1_Timer(window); });
     QObject::connect(window.Drives, &QComboBox::currentIndexChanged, &window,
