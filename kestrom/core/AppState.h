@@ -31,6 +31,7 @@ struct AppState {
     QString SelectedDrive;          // selector entry of the selected WBFS drive; [0] is the letter
     QMap<QChar, QString> DriveIdentities;  // per letter, the device Drives lists (its identity)
     bool DriveSetChanged = false;   // the drive watch saw the number of drives change
+    bool SelectedDriveUnusable = false;  // the last read found no usable WBFS drive
     // Whether a tick of the drive watch needs to read the drive list (device events); made when
     // the drive handlers are connected.
     std::shared_ptr<DriveEventWatch> DriveEvents;

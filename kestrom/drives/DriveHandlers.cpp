@@ -156,8 +156,12 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
 
     if (listed.state != DriveListState::Empty)
         setToolOutputText(window, listOutput + kCrLf);
+    s.SelectedDriveUnusable = listed.state == DriveListState::NotWbfs;
     if (listed.state == DriveListState::NotWbfs) {
-        window.LblStat->setText(message(window, kMessageNoWbfs));
+        // A drive that could not be opened (no permission, say) is not an unformatted one: the
+        // tool's reason stands in the status line, and in Text1 with the whole output.
+        window.LblStat->setText(listed.openProblem.isEmpty() ? message(window, kMessageNoWbfs)
+                                                             : listed.openProblem.left(kStatusLineLimit));
         window.CmdAdd->setEnabled(false);
         window.CmdNotPC->setEnabled(false);
         return;
@@ -220,7 +224,9 @@ void Drives_Change(Wbfs& window)
 {
     AppState& s = window.state;
     const DriveChangeAction action =
-        driveChangeAction(s.DriveSetChanged, window.LblStat->text(), message(window, kMessageNoWbfs));
+        driveChangeAction(s.DriveSetChanged,
+                          s.SelectedDriveUnusable ? message(window, kMessageNoWbfs) : window.LblStat->text(),
+                          message(window, kMessageNoWbfs));
     s.DriveSetChanged = false;
     switch (action) {
     case DriveChangeAction::RerunStartup:
