@@ -150,7 +150,7 @@ std::vector<std::string> keyFolders(const std::string& appFolder)
 {
     std::vector<std::string> folders{appFolder};
     const std::string config = platform::userConfigFolder();
-    if (!config.empty()) folders.push_back(config + "Kestrom/");
+    if (!config.empty()) folders.push_back(config + "kestrom/");
     return folders;
 }
 

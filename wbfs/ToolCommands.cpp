@@ -16,9 +16,7 @@ using platform::RawDevice;
 
 std::unique_ptr<RawDevice> openDevice(ToolRun& run, RawDevice::Access access)
 {
-    platform::DriveSources sources;
-    sources.appFolder = run.appFolder;
-    platform::DriveOpenResult opened = platform::openDrive(sources, run.drive, access);
+    platform::DriveOpenResult opened = platform::openDrive(platform::driveSourcesFor(run.appFolder), run.drive, access);
     if (opened.noSuchDrive) {
         run.out.errorLine("could not open drive " + run.drive.substr(0, 1) + ": no such drive");
         return nullptr;

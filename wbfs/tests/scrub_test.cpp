@@ -179,7 +179,7 @@ TEST_F(Scrub, EncryptedPartitionWithTheKeyIsScrubbedLikeTheDecryptedOne)
     // The key in the user's configuration folder, and in the application folder of a copy of
     // the tool.
     const std::string config = dir.path("config");
-    writeKey(config + "/Kestrom/common-key.bin", {kTestCommonKey.begin(), kTestCommonKey.end()});
+    writeKey(config + "/kestrom/common-key.bin", {kTestCommonKey.begin(), kTestCommonKey.end()});
     const std::string image = partition("enc.img");
     std::string note;
     EXPECT_EQ(addAndList(image, encrypted(), "RSCA01", config, "add", &note), decryptedMiB);
@@ -241,7 +241,7 @@ TEST_F(Scrub, EncryptedPartitionWithoutAUsableKeyIsStoredWholeWithOneNote)
         SCOPED_TRACE(c.name);
         const std::string config = dir.path(std::string("config-") + c.name);
         std::filesystem::create_directories(config);
-        const std::string keyPath = config + "/Kestrom/" + c.file;
+        const std::string keyPath = config + "/kestrom/" + c.file;
         if (!c.key.empty()) writeKey(keyPath, c.key);
         std::string note;
         const int stored = addAndList(partition(std::string(c.name) + ".img"), encrypted(), "RSCA01", config, "add", &note);
