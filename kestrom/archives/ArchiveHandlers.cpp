@@ -110,7 +110,8 @@ void loadKnownPasswords(Wbfs& window)
     }
     if (s.Passwords.isEmpty())
         s.Passwords = QStringList{QString()};
-    QFile file(window.applicationFolder() + QStringLiteral("Passwords.txt"));
+    // Beside Kestrom.ini: the application folder, or the user's settings folder of an installed copy.
+    QFile file(window.settingsFolder() + QStringLiteral("Passwords.txt"));
     if (file.open(QIODevice::ReadOnly))
         s.Passwords.append(passwordsFromFile(file.readAll()));
 }
