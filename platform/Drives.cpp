@@ -128,10 +128,13 @@ std::string DriveEntry::entryText() const
     return std::string(1, letter) + ": [" + label + "]";
 }
 
-std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+namespace {
+
+std::vector<std::pair<char, std::string>> readLetterFile(const std::string& appFolder,
+                                                         const char* fileName)
 {
     std::vector<std::pair<char, std::string>> images;
-    std::ifstream in(fs::path(appFolder) / kAttachedDrivesFile);
+    std::ifstream in(fs::path(appFolder) / fileName);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -153,21 +156,44 @@ std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& 
     return images;
 }
 
+} // namespace
+
+std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+{
+    return readLetterFile(appFolder, kAttachedDrivesFile);
+}
+
+std::vector<std::pair<char, std::string>> readAttachedOptical(const std::string& appFolder)
+{
+    const auto images = readAttachedImages(appFolder);
+    std::vector<std::pair<char, std::string>> optical;
+    for (const auto& drive : readLetterFile(appFolder, kAttachedOpticalFile)) {
+        const bool taken = std::any_of(images.begin(), images.end(),
+                                       [&drive](const auto& image) { return image.first == drive.first; });
+        if (!taken) optical.push_back(drive);
+    }
+    return optical;
+}
+
 std::vector<DriveEntry> listDrives(const DriveSources& sources)
 {
     std::vector<DriveEntry> drives;
     bool used[26] = {};
-    for (const auto& [letter, path] : readAttachedImages(sources.appFolder)) {
+    const auto attach = [&drives, &used](char letter, const std::string& path, DriveType type) {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
+        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) return;
         DriveEntry entry;
         entry.letter = letter;
         entry.label = fs::path(path).filename().string();
-        entry.type = DriveType::Removable;
+        entry.type = type;
         entry.path = path;
         drives.push_back(entry);
         used[letter - 'a'] = true;
-    }
+    };
+    for (const auto& [letter, path] : readAttachedImages(sources.appFolder))
+        attach(letter, path, DriveType::Removable);
+    for (const auto& [letter, path] : readAttachedOptical(sources.appFolder))
+        attach(letter, path, DriveType::Optical);
     const auto labels = readLabels(sources.devRoot);
     int next = 'c' - 'a';
     for (const BlockDevice& device : scanBlockDevices(sources.sysRoot)) {
