@@ -135,16 +135,30 @@ std::optional<QString> dvdImageFolder(Wbfs& window)
     return folder;
 }
 
+// What both DVD entries start with: the log box cleared, the library loaded and the drive
+// chosen. Nothing when either is missing (the user was told) or no drive was chosen.
+struct DvdRequest {
+    DiscReader reader;
+    QString drive;
+};
+std::optional<DvdRequest> startDvdRequest(Wbfs& window)
+{
+    setToolOutputText(window, QString());
+    std::optional<DiscReader> reader = discReader(window);
+    if (!reader)
+        return std::nullopt;
+    std::optional<QString> drive = chooseOpticalDrive(window);
+    if (!drive)
+        return std::nullopt;
+    return DvdRequest{*reader, *drive};
+}
+
 } // namespace
 
 void MnuCreateISO_Click(Wbfs& window)
 {
-    setToolOutputText(window, QString());
-    const std::optional<DiscReader> reader = discReader(window);
-    if (!reader)
-        return;
-    const std::optional<QString> drive = chooseOpticalDrive(window);
-    if (!drive)
+    const std::optional<DvdRequest> request = startDvdRequest(window);
+    if (!request)
         return;
     window.state.OutputMode = kOutputLastLine;
     const QString target = window.prompts().saveFile(msg(window, kMsgExtractIso), QString(), QString(),
@@ -157,23 +171,19 @@ void MnuCreateISO_Click(Wbfs& window)
     // The dialog asked before an existing file was chosen: the disc is copied from its start.
     if (QFile::exists(target))
         QFile::remove(target);
-    readDvd(window, *reader, *drive, target);
+    readDvd(window, request->reader, request->drive, target);
 }
 
 void MnuAddDVD_Click(Wbfs& window)
 {
-    setToolOutputText(window, QString());
-    const std::optional<DiscReader> reader = discReader(window);
-    if (!reader)
-        return;
-    const std::optional<QString> drive = chooseOpticalDrive(window);
-    if (!drive)
+    const std::optional<DvdRequest> request = startDvdRequest(window);
+    if (!request)
         return;
     const std::optional<QString> folder = dvdImageFolder(window);
     if (!folder)
         return;
     const QString image = *folder + QLatin1String(kDvdImageName);
-    const DiscReadResult result = readDvd(window, *reader, *drive, image);
+    const DiscReadResult result = readDvd(window, request->reader, request->drive, image);
     pumpEvents();
     // A copy that did not reach the end of the disc is not added; its image stays, and the next
     // Add DVD continues it.
