@@ -2,6 +2,7 @@
 // are connected here as they arrive; events without a handler yet stay unconnected.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/channels/ChannelHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/disctools/DiscToolHandlers.h"
@@ -9,6 +10,7 @@
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddHandlers.h"
 #include "kestrom/operations/OperationHandlers.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/SplitterBar.h"
 
@@ -31,6 +33,8 @@ void Wbfs::connectEvents()
     connectIsoListHandlers(*this);
     connectAddHandlers(*this);
     connectOperationHandlers(*this);
+    connectTitlesHandlers(*this);
+    connectChannelHandlers(*this);
     connectDiscToolHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
