@@ -219,13 +219,4 @@ double freeSpace(const std::string& path)
     return static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
 }
 
-std::string userConfigFolder()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return withSlash(config);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return withSlash(home) + ".config/";
-    return std::string();
-}
-
 } // namespace platform

@@ -33,8 +33,4 @@ std::string relativePath(const std::string& base, const std::string& target);
 // 0 when it cannot be queried.
 double freeSpace(const std::string& path);
 
-// The user's configuration folder with a trailing "/": $XDG_CONFIG_HOME when it is an absolute
-// path, else $HOME/.config/; empty when neither is known.
-std::string userConfigFolder();
-
 } // namespace platform

@@ -64,14 +64,18 @@ bool isInstalledCopy(const std::string& appFolder)
     return exists(folder + kInstalledMarker) || access(folder.c_str(), W_OK) != 0;
 }
 
+std::string xdgUserFolder(UserFileKind kind)
+{
+    const std::string base = kind == UserFileKind::Settings ? xdgFolder("XDG_CONFIG_HOME", ".config")
+                                                            : xdgFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? std::string() : base + "kestrom/";
+}
+
 std::string userFolder(UserFileKind kind, const std::string& appFolder)
 {
     if (!isInstalledCopy(appFolder)) return withSlash(appFolder);
-    const std::string base = kind == UserFileKind::Settings ? xdgFolder("XDG_CONFIG_HOME", ".config")
-                                                            : xdgFolder("XDG_DATA_HOME", ".local/share");
-    if (base.empty()) return std::string();
-    const std::string folder = base + "kestrom/";
-    return makeFolders(folder) ? folder : std::string();
+    const std::string folder = xdgUserFolder(kind);
+    return !folder.empty() && makeFolders(folder) ? folder : std::string();
 }
 
 std::string userFileToRead(UserFileKind kind, const std::string& appFolder, const std::string& name)

@@ -24,6 +24,11 @@ bool isInstalledCopy(const std::string& appFolder);
 // found or made.
 std::string userFolder(UserFileKind kind, const std::string& appFolder);
 
+// The user's own folder for files of kind, whatever the application folder: $XDG_CONFIG_HOME/
+// kestrom/ or $XDG_DATA_HOME/kestrom/ with the usual defaults, not made when missing; empty when
+// no home is known.
+std::string xdgUserFolder(UserFileKind kind);
+
 // The path from which to read the file name of kind: the user folder's file when it exists,
 // else the application folder's file that an older copy left there when that exists, else the
 // user folder's path (where the file will be written).

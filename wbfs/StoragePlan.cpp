@@ -1,6 +1,6 @@
 #include "wbfs/StoragePlan.h"
 
-#include "platform/Paths.h"
+#include "platform/UserFolders.h"
 #include "wbfs/ByteOrder.h"
 #include "wbfs/PartitionData.h"
 #include "wbfs/WiiPartitionWalk.h"
@@ -149,8 +149,8 @@ std::optional<StoragePlan> planStorage(DiscReader& disc, PartitionSelection sele
 std::vector<std::string> keyFolders(const std::string& appFolder)
 {
     std::vector<std::string> folders{appFolder};
-    const std::string config = platform::userConfigFolder();
-    if (!config.empty()) folders.push_back(config + "kestrom/");
+    const std::string config = platform::xdgUserFolder(platform::UserFileKind::Settings);
+    if (!config.empty()) folders.push_back(config);
     return folders;
 }
 
