@@ -370,7 +370,7 @@ std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, Partiti
 {
     auto candidates = candidateBlocks(disc, selection, error);
     if (!candidates) return std::nullopt;
-    AlignedBuffer buffer(std::max<std::uint64_t>(kChunkBytes, geometry_.blockSize));
+    AlignedBuffer buffer(geometry_.blockSize);
     if (!buffer) {
         fail(error, "out of memory");
         return std::nullopt;
