@@ -2,8 +2,9 @@
 // list reads its header (ID and title of the first stored block, the file's size).
 //
 // Input layout: an input of 32 KiB or more is the file as it stands. A shorter one keeps the
-// map short: bytes 0-255 are the start of the header (magic, block size, the first 248 map
-// entries; the rest of the map is 0) and the rest is the stored data from 0x8000 on.
+// map short: bytes 0-127 are the start of the header (magic, block size, the first 120 map
+// entries), bytes 128-255 its last 128 map entries (the map between them is 0), and the rest
+// is the stored data from 0x8000 on.
 #include "fuzz/FuzzSupport.h"
 #include "kestrom/isolist/IsoScan.h"
 #include "wbfs/CisoReader.h"
@@ -21,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= wbfs::kCisoHeaderSize) {
         image.write(0, data, size);
     } else {
+        const std::size_t start = std::min<std::size_t>(size, 0x80);
         const std::size_t head = std::min<std::size_t>(size, 0x100);
-        image.write(0, data, head);
+        image.write(0, data, start);
+        image.write(wbfs::kCisoHeaderSize - 0x80, data + start, head - start);
         image.resize(wbfs::kCisoHeaderSize);
         image.write(wbfs::kCisoHeaderSize, data + head, size - head);
     }

@@ -4,10 +4,13 @@
 // The partition is fixed: 1 GiB, 512-byte hd sectors, 128 MiB blocks (8 blocks), so that a disc
 // info is one hd sector and the whole table fits a short input. Slots 0 and 1 are marked used.
 // Input layout: bytes 0-511 the disc info of slot 0, 512-1023 that of slot 1, 1024-1027 the
-// free-table word; the rest is the start of partition block 1, which the tables may point at.
+// free-table word; the next 256 bytes are the start of partition block 1, which the tables may
+// point at, and the rest is written 0x40000 into that block, where a disc keeps its partition
+// tables.
 #include "fuzz/FuzzSupport.h"
 #include "wbfs/ByteOrder.h"
 #include "wbfs/Partition.h"
+#include "wbfs/WiiDisc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +24,8 @@ constexpr std::uint64_t kPartitionSize = 8 * kBlockSize;
 constexpr std::size_t kInfoBytes = 512;
 constexpr std::size_t kFreeTableAt = 2 * kInfoBytes;
 constexpr std::size_t kBlockDataAt = kFreeTableAt + 4;
+constexpr std::size_t kBlockStartBytes = 0x100;
+constexpr std::uint64_t kPartitionInfoOffset = 0x40000;
 
 void writePart(fuzz::MemoryFile& file, std::uint64_t offset, const std::uint8_t* data,
                std::size_t size, std::size_t from, std::size_t length)
@@ -47,6 +52,7 @@ void readThroughSlots(wbfs::Partition& partition)
         }
         (void)disc->read(disc->size(), buffer.data(), buffer.size());
         (void)disc->mayHoldData(0, disc->size());
+        (void)wbfs::selectedRanges(*disc, wbfs::PartitionSelection::All, nullptr);
         (void)partition.findDisc(entry->id(), nullptr);
     }
 }
@@ -72,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writePart(device, g->discInfoOffset(0), data, size, 0, kInfoBytes);
     writePart(device, g->discInfoOffset(1), data, size, kInfoBytes, kInfoBytes);
     writePart(device, g->freeTableOffset(), data, size, kFreeTableAt, 4);
-    writePart(device, kBlockSize, data, size, kBlockDataAt, size);
+    writePart(device, kBlockSize, data, size, kBlockDataAt, kBlockStartBytes);
+    writePart(device, kBlockSize + kPartitionInfoOffset, data, size, kBlockDataAt + kBlockStartBytes, size);
 
     for (const char* command : {"list", "info", "check"})
         fuzz::runToolQuietly({device.path(), command});
