@@ -2,9 +2,12 @@
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/isolist/IsoItem.h"
 #include "kestrom/localisation/MessageTable.h"
+#include "kestrom/titles/TitlesDatabase.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,7 @@ struct SavedControlState {
 // flags false unless noted.
 struct AppState {
     QString SelectedDrive;          // selector entry of the selected WBFS drive; [0] is the letter
+    QMap<QChar, QString> DriveIdentities;  // per letter, the device Drives lists (its identity)
     bool DriveSetChanged = false;   // the drive watch saw the number of drives change
     int SlotSectors = 0;            // sectors per WBFS disc slot; 0 = not yet known
     QString UnpackDir;              // folder under which archives are unpacked, ends in "/"
@@ -38,6 +42,8 @@ struct AppState {
     std::vector<int> IsoRowIndex;   // per ISO-list row from 0, the index of its IsoItem
     QStringList TitleLines;
     QString TitlesPath;
+    QString TitlesDatabaseUrl = kDefaultTitlesDatabaseUrl;
+    QString TitlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // appended to TitlesDatabaseUrl
     std::vector<SavedControlState> SavedControlStates;
     bool ControlsDisabled = false;
     int SplitterY = 234;            // top of the splitter bar, pixels of the client area
@@ -48,7 +54,8 @@ struct AppState {
     QString DiscArtDirectory;
     QString ChannelDirectory;
     QString BurnApplication;
-    QString LanguageFile;           // file name of the active pack in Lng, empty for English
+    QString LanguageFile;
+    std::array<QString, 2> KeptSettingsLines;  // settings lines 29 and 30, written back as read           // file name of the active pack in Lng, empty for English
     int CoverWidth = 0;             // cover size asked of the server, 0 = standard
     int CoverHeight = 0;
 
