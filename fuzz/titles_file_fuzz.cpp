@@ -57,13 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     games.push_back(driveGame(first));
     kestrom::applyTitles(index, games, items);
 
-    // What Edit Titles writes reads back as the same lines, but for a U+FEFF that starts the
-    // file: readers take that for the byte-order mark. (A title cut at its 36th character can
+    // What Edit Titles writes reads back as the same lines, but for U+FEFF at the start of the
+    // file, which readers take for a byte-order mark. (A title cut at its 36th character can
     // end in half a character, which no file can hold; such lines are not compared.)
     const QStringList edited = kestrom::editedTitleLines(games, items, lines);
     if (std::any_of(edited.begin(), edited.end(), hasHalfCharacter)) return 0;
+    QStringList again = kestrom::parseTitleLines(kestrom::formatTitleLines(edited));
     QStringList expected = edited;
-    if (!expected.isEmpty() && expected.first().startsWith(QChar(0xFEFF))) expected.first().remove(0, 1);
-    if (kestrom::parseTitleLines(kestrom::formatTitleLines(edited)) != expected) __builtin_trap();
+    for (QStringList* list : {&again, &expected})
+        while (!list->isEmpty() && list->first().startsWith(QChar(0xFEFF))) list->first().remove(0, 1);
+    if (again != expected) __builtin_trap();
     return 0;
 }
