@@ -8,6 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "kestrom/isolist/IsoScan.h"
 #include "wbfs/CisoReader.h"
+#include "wbfs/StoragePlan.h"
 #include "wbfs/WiiDisc.h"
 
 #include <QString>
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint64_t at : {std::uint64_t{0}, std::uint64_t{0x7800}, end - std::min<std::uint64_t>(end, 0x800), end})
         (void)disc->read(at, buffer.data(), buffer.size());
     (void)disc->mayHoldData(0, disc->size());
-    (void)wbfs::selectedRanges(*disc, wbfs::PartitionSelection::All, nullptr);
+    wbfs::CommonKeys noKeys;
+    (void)wbfs::planStorage(*disc, wbfs::PartitionSelection::All, noKeys, nullptr);
     return 0;
 }

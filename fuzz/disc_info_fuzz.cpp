@@ -10,6 +10,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "wbfs/ByteOrder.h"
 #include "wbfs/Partition.h"
+#include "wbfs/StoragePlan.h"
 #include "wbfs/WiiDisc.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ void readThroughSlots(wbfs::Partition& partition)
         }
         (void)disc->read(disc->size(), buffer.data(), buffer.size());
         (void)disc->mayHoldData(0, disc->size());
-        (void)wbfs::selectedRanges(*disc, wbfs::PartitionSelection::All, nullptr);
+        wbfs::CommonKeys noKeys;
+        (void)wbfs::planStorage(*disc, wbfs::PartitionSelection::All, noKeys, nullptr);
         (void)partition.findDisc(entry->id(), nullptr);
     }
 }

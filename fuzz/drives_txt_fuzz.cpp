@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)made;
-    const platform::DriveSources sources{folder + "/app", folder + "/sys", folder + "/dev", 1700000000};
+    platform::DriveSources sources;
+    sources.appFolder = folder + "/app";
+    sources.sysRoot = folder + "/sys";
+    sources.devRoot = folder + "/dev";
+    sources.nowSeconds = 1700000000;
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
     const std::size_t drivesBytes = nul ? static_cast<std::size_t>(nul - data) : size;
     fuzz::writeWholeFile(sources.appFolder + "/" + platform::kAttachedDrivesFile, data, drivesBytes);

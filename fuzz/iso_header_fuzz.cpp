@@ -7,6 +7,7 @@
 // 16 MiB, sparse: the estimate also meets blocks that are holes.
 #include "fuzz/FuzzSupport.h"
 #include "wbfs/DiscReader.h"
+#include "wbfs/StoragePlan.h"
 #include "wbfs/WiiDisc.h"
 
 #include <algorithm>
@@ -41,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!disc) return 0;
     (void)wbfs::hasPartitions(*disc);
     for (auto selection : {wbfs::PartitionSelection::GamePartitions, wbfs::PartitionSelection::All}) {
-        auto ranges = wbfs::selectedRanges(*disc, selection, nullptr);
-        if (!ranges) continue;
-        for (const wbfs::DiscRange& range : *ranges)
-            if (range.begin > range.end) __builtin_trap(); // a range never runs backwards
+        wbfs::CommonKeys noKeys;
+        auto plan = wbfs::planStorage(*disc, selection, noKeys, nullptr);
+        if (!plan) continue;
+        for (const auto* ranges : {&plan->probed, &plan->used})
+            for (const wbfs::DiscRange& range : *ranges)
+                if (range.begin > range.end) __builtin_trap(); // a range never runs backwards
     }
     return 0;
 }

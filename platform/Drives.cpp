@@ -3,6 +3,7 @@
 #include "platform/DriveIdentity.h"
 #include "platform/DriveLetters.h"
 #include "platform/SysfsValue.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -155,10 +156,13 @@ std::string DriveEntry::entryText() const
     return std::string(1, letter) + ": [" + label + "]";
 }
 
-std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+namespace {
+
+std::vector<std::pair<char, std::string>> readLetterFile(const std::string& appFolder,
+                                                         const char* fileName)
 {
     std::vector<std::pair<char, std::string>> images;
-    std::ifstream in(fs::path(appFolder) / kAttachedDrivesFile);
+    std::ifstream in(fs::path(appFolder) / fileName);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -180,22 +184,50 @@ std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& 
     return images;
 }
 
+} // namespace
+
+std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+{
+    return readLetterFile(appFolder, kAttachedDrivesFile);
+}
+
+std::vector<std::pair<char, std::string>> readAttachedOptical(const std::string& appFolder)
+{
+    const auto images = readAttachedImages(appFolder);
+    std::vector<std::pair<char, std::string>> optical;
+    for (const auto& drive : readLetterFile(appFolder, kAttachedOpticalFile)) {
+        const bool taken = std::any_of(images.begin(), images.end(),
+                                       [&drive](const auto& image) { return image.first == drive.first; });
+        if (!taken) optical.push_back(drive);
+    }
+    return optical;
+}
+
 std::vector<DriveEntry> listDrives(const DriveSources& sources)
 {
     std::vector<DriveEntry> drives;
     std::string imageLetters;
-    for (const auto& [letter, path] : readAttachedImages(sources.appFolder)) {
+    // An installed copy's own Drives.txt, else one an older copy left beside the programs.
+    const std::string attachedFolder =
+        !sources.olderAppFolder.empty() && !fs::exists(fs::path(sources.appFolder) / kAttachedDrivesFile)
+            ? sources.olderAppFolder
+            : sources.appFolder;
+    const auto attach = [&drives, &imageLetters](char letter, const std::string& path, DriveType type) {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
+        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) return;
         DriveEntry entry;
         entry.letter = letter;
         entry.label = fs::path(path).filename().string();
-        entry.type = DriveType::Removable;
+        entry.type = type;
         entry.path = path;
         entry.identity = "image:" + path;
         drives.push_back(entry);
         imageLetters += letter;
-    }
+    };
+    for (const auto& [letter, path] : readAttachedImages(attachedFolder))
+        attach(letter, path, DriveType::Removable);
+    for (const auto& [letter, path] : readAttachedOptical(attachedFolder))
+        attach(letter, path, DriveType::Optical);
     const std::int64_t now = sources.nowSeconds != 0 ? sources.nowSeconds : static_cast<std::int64_t>(std::time(nullptr));
     std::vector<BlockDevice> devices;
     const std::vector<LetterBinding> bindings = updateLetterBindings(
@@ -229,11 +261,18 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
     return drives;
 }
 
-std::vector<DriveEntry> listDrives(const std::string& appFolder)
+DriveSources driveSourcesFor(const std::string& appFolder)
 {
     DriveSources sources;
-    sources.appFolder = appFolder;
-    return listDrives(sources);
+    const std::string folder = userFolder(UserFileKind::Settings, appFolder);
+    sources.appFolder = folder.empty() ? appFolder : folder;
+    if (sources.appFolder != appFolder) sources.olderAppFolder = appFolder;
+    return sources;
+}
+
+std::vector<DriveEntry> listDrives(const std::string& appFolder)
+{
+    return listDrives(driveSourcesFor(appFolder));
 }
 
 std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
@@ -246,9 +285,7 @@ std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
 
 std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter)
 {
-    DriveSources sources;
-    sources.appFolder = appFolder;
-    return findDrive(sources, letter);
+    return findDrive(driveSourcesFor(appFolder), letter);
 }
 
 std::string runningProgramFolder()
