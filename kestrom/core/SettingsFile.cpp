@@ -50,12 +50,24 @@ std::optional<bool> flagValue(const QString& line)
     return line.at(0) != QLatin1Char('0');
 }
 
+// A relative path is taken from the application folder. A path written with a trailing "/" (a
+// folder such as the ISO directory) keeps it.
 QString pathValue(const QString& line, const QString& appFolder)
 {
     QString value = valueText(line);
     if (value.isEmpty() || QDir::isAbsolutePath(value) || appFolder.isEmpty())
         return value;
-    return QDir::cleanPath(appFolder + value);
+    QString path = QDir::cleanPath(appFolder + value);
+    if (value.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+// The ISO directory always ends in "/", as everything that appends file names to it expects.
+QString folderValue(const QString& line, const QString& appFolder)
+{
+    QString path = pathValue(line, appFolder);
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
 }
 
 QString relativeForFile(const QString& appFolder, const QString& path)
@@ -154,7 +166,7 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
             if (ok)
                 v.coverTimerRunning = v.showCovers;
             break;
-        case 17: v.isoDir = pathValue(line, appFolder); break;
+        case 17: v.isoDir = folderValue(line, appFolder); break;
         case 18: v.discArtDirectory = pathValue(line, appFolder); break;
         case 19:
             flag(v.fixedPosition);

@@ -16,13 +16,15 @@ void loadKnownPasswords(Wbfs&)
 void Form_Load(Wbfs& w)
 {
     AppState& s = w.state;
-    if (s.MessageTable[0].isEmpty()) {  // the first run since the program started
+    const bool firstRun = s.MessageTable[0].isEmpty();  // the first run since the program started
+    if (firstRun) {
         applyBuiltInTexts(w);
         buildLanguageMenu(w);
     }
     ReadSettings(w);
     s.Passwords = QStringList{QString()};
-    s.SplitterY = kDesignSplitterY;
+    // A rerun (the drive watch found a drive) keeps the splitter where the user put it.
+    if (firstRun) s.SplitterY = kDesignSplitterY;
     s.UnpackDir = QString::fromStdString(platform::tempPath());
     w.setWindowTitle(windowCaption());
     loadKnownPasswords(w);

@@ -35,7 +35,7 @@ SettingsValues allChanged()
     v.coverDirectory = kApp + QStringLiteral("Covers");
     v.showCovers = true;
     v.coverTimerRunning = true;
-    v.isoDir = QStringLiteral("/srv/games/Wii images");
+    v.isoDir = QStringLiteral("/srv/games/Wii images/");
     v.discArtDirectory = kApp + QStringLiteral("Disc Art");
     v.fixedPosition = false;
     v.burnApplication = QStringLiteral("/usr/bin/brasero");
@@ -107,6 +107,24 @@ TEST(SettingsFile, RoundTripReproducesEveryValue)
     SettingsValues read;
     EXPECT_EQ(kestrom::readSettings(file, kApp, read), 28);
     EXPECT_EQ(read, written);
+
+    // The ISO directory keeps its closing separator, relative or not, and gains one if a file
+    // written by hand lacks it; other folders keep what they were written with.
+    const struct { const char* line; const char* isoDir; } isoDirs[] = {
+        {"./Isos/ / Iso Directory", "/opt/kestrom/Isos/"},
+        {"./Isos / Iso Directory", "/opt/kestrom/Isos/"},
+        {"/srv/wii / Iso Directory", "/srv/wii/"},
+        {" / Iso Directory", ""},
+    };
+    for (const auto& c : isoDirs) {
+        QList<QByteArray> fileLines = file.split('\n');
+        for (QByteArray& l : fileLines)
+            if (l.endsWith(" / Iso Directory\r")) l = QByteArray(c.line) + '\r';
+        const QByteArray edited = fileLines.join('\n');
+        SettingsValues v;
+        kestrom::readSettings(edited, kApp, v);
+        EXPECT_EQ(v.isoDir.toStdString(), c.isoDir) << c.line;
+    }
 
     // A file written by a run without changes reads back to the defaults.
     SettingsValues defaults;

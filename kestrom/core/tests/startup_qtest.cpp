@@ -236,7 +236,7 @@ private slots:
         w->state.Passwords = QStringList{QStringLiteral("a"), QStringLiteral("b")};
         kestrom::Form_Load(*w);  // the drive watch's rerun
         QCOMPARE(w->MnuLang.size(), std::size_t{2});  // the menu is built once
-        QCOMPARE(w->state.SplitterY, 234);
+        QCOMPARE(w->state.SplitterY, 300);  // where the user put it
         QCOMPARE(w->state.Passwords, QStringList{QString()});
         QCOMPARE(w->state.UnpackDir, QString::fromStdString(platform::tempPath()));
     }
