@@ -1,11 +1,11 @@
 #include "lingora/PackEditing.h"
 
+#include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 #include "common/TextOperations.h"
 #include "lingora/DataFile.h"
 #include "lingora/DataFileLayout.h"
 
-#include <QSaveFile>
 
 namespace lingora {
 namespace {
@@ -111,9 +111,9 @@ bool writeControlsTxt(const EditorData& data, const QString& path, QString* erro
     QByteArray out;
     for (const QString& line : controlsTxtLines(data))
         out += common::encodeTextFile(line) + QByteArrayLiteral("\r\n");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QString why;
+    if (common::writeSmallFile(path, out, &why) != common::WriteOutcome::Written) {
+        if (error) *error = why;
         return false;
     }
     if (error) error->clear();

@@ -1,11 +1,12 @@
 #include "kestrom/core/SettingsFile.h"
 
+#include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -194,13 +195,14 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
 std::optional<int> readSettingsFile(const QString& path, const QString& appFolder,
                                     SettingsValues& values)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;  // present but unreadable: like a file whose first line is bad
-    const QByteArray content = file.read(kMaxSettingsBytes);
-    return readSettings(content, appFolder, values);
+    // Present but unreadable, not a plain file (a pipe would never end) or absurdly large: like
+    // a file whose first line is bad.
+    const auto content = common::readSmallFile(path, kMaxSettingsBytes);
+    if (!content)
+        return 0;
+    return readSettings(*content, appFolder, values);
 }
 
 QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
@@ -250,17 +252,9 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     return common::encodeTextFile(out);
 }
 
-bool writeSettingsFile(const QString& path, const QByteArray& content)
+common::WriteOutcome writeSettingsFile(const QString& path, const QByteArray& content, QString* why)
 {
-    // Written beside the old file and renamed over it, so a failing write keeps the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return common::writeSmallFile(path, content, why);
 }
 
 QString burnMenuCaption(const QString& burnApplication)

@@ -117,10 +117,10 @@ void ReadSettings(Wbfs& w)
     w.MnuStoreRAR->setEnabled(rar);
 }
 
-bool WriteSettings(const Wbfs& w)
+common::WriteOutcome WriteSettings(const Wbfs& w, QString* why)
 {
     const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
-    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.applicationFolder()));
+    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.applicationFolder()), why);
 }
 
 } // namespace kestrom

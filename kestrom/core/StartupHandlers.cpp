@@ -34,7 +34,11 @@ void Form_Load(Wbfs& w)
 
 void Form_Unload(Wbfs& w)
 {
-    WriteSettings(w);
+    // Something that is not a settings file in its place is left as it is, and the user is told.
+    QString why;
+    if (WriteSettings(w, &why) == common::WriteOutcome::NotAFile)
+        w.prompts().message(why, windowCaption(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
+                            common::MsgAnswer::Ok);
 }
 
 } // namespace kestrom

@@ -336,16 +336,16 @@ TEST(SettingsFile, FilesOnDisk)
 
     SettingsValues written = allChanged();
     written.coverDirectory = app + QStringLiteral("Covers");
-    ASSERT_TRUE(kestrom::writeSettingsFile(path, kestrom::formatSettings(written, app)));
+    ASSERT_EQ(kestrom::writeSettingsFile(path, kestrom::formatSettings(written, app)), common::WriteOutcome::Written);
     SettingsValues read;
     EXPECT_EQ(kestrom::readSettingsFile(path, app, read), 28);
     EXPECT_EQ(read.coverDirectory, app + QStringLiteral("Covers"));
 
     // A write that cannot happen fails quietly and keeps the earlier file.
     const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    EXPECT_FALSE(kestrom::writeSettingsFile(app + QStringLiteral("missing/Kestrom.ini"), "x"));
+    EXPECT_EQ(kestrom::writeSettingsFile(app + QStringLiteral("missing/Kestrom.ini"), "x"), common::WriteOutcome::Failed);
     ASSERT_TRUE(QDir(app).mkdir(QStringLiteral("adir")));
-    EXPECT_FALSE(kestrom::writeSettingsFile(app + QStringLiteral("adir"), "x"));
+    EXPECT_EQ(kestrom::writeSettingsFile(app + QStringLiteral("adir"), "x"), common::WriteOutcome::NotAFile);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
