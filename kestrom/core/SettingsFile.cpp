@@ -183,6 +183,15 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
         case 26: v.languageFile = valueText(line); break;
         case 27: flag(v.cover3d); break;
         case 28: flag(v.normalCover); break;
+        case 29: v.line29 = line; break;
+        case 30: v.line30 = line; break;
+        case 31: v.titlesDatabaseUrl = valueText(line); break;
+        case 32:
+            if (kTitlesDatabaseLanguages.contains(valueText(line)))
+                v.titlesDatabaseLanguage = valueText(line);
+            else
+                ok = false;
+            break;
         default: ok = false; break;
         }
         if (!ok)
@@ -249,6 +258,10 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     line(v.languageFile, "LanguageFile");
     line(flag(v.cover3d), "3D Covers");
     line(flag(v.normalCover), "Covers");
+    for (const QString& kept : {v.line29, v.line30})
+        out += kept + QLatin1String("\r\n");
+    line(v.titlesDatabaseUrl, "Titles database address (the language is appended)");
+    line(v.titlesDatabaseLanguage, "Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)");
     return common::encodeTextFile(out);
 }
 
