@@ -54,7 +54,9 @@ TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
             auto entry = partition->readDisc(slot, &why);
             if (!entry) continue;
             auto disc = partition->openDisc(*entry);
+            std::filesystem::remove(dir.path("out.ciso"));
             auto writer = wbfs::createCisoWriter(dir.path("out.ciso"), &why);
+            ASSERT_TRUE(writer) << why;
             (void)wbfs::copyDisc(*disc, *writer, nullptr, &why);
         }
         if (round % 10 == 0) {
