@@ -95,7 +95,7 @@ TEST(WbfsFreeTable, RepairMendsWhatInterruptionsDamageAndTheOldPlacementLeave)
         std::string hint;  // what add or check said before
     };
     const std::vector<Case> cases = {
-        {"a game whose slot byte was never written", 64 * MiB,
+        {"a slot byte cleared while its blocks stay marked used (a killed add or remove)", 64 * MiB,
          [](Games& g) { writeBytes(g.image, 12 + 1, {0}); }, "freed 2 blocks (0.00G)", ""},
         {"blocks a game uses marked free", 64 * MiB, [](Games& g) { writeBytes(g.image, kTable + 3, {0xFF}); },
          "freed 0 blocks (0.00G)", ""},
