@@ -6,6 +6,7 @@
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddChecks.h"
+#include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
@@ -172,6 +173,7 @@ QString AddIsoToDrive(Wbfs& window, const QString& path)
     }
     window.LblDone->clear();
     s.OutputMode = kOutputIdle;
+    repairAfterStop(window);
     return output;
 }
 

@@ -4,6 +4,7 @@
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/operations/ExtractNaming.h"
 #include "kestrom/operations/OperationHandlerSupport.h"
+#include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "platform/Drives.h"
@@ -113,6 +114,7 @@ void CmdDel_Click(Wbfs& window)
     }
     window.LblDone->clear();
     window.state.OutputMode = 0;
+    if (row >= 0) repairAfterStop(window);
     RefreshDriveList(window, window.state.SelectedDrive);
 }
 

@@ -38,6 +38,7 @@ void DOS::raiseOutputs(const QString& text)
 
 QString DOS::ExecuteCommand(const QString& DOSCommand)
 {
+    lastRunStopped_ = false;
     if (!DOSCommand.isEmpty())
         commandLine_ = DOSCommand;
     if (commandLine_.isEmpty())
@@ -104,6 +105,7 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
     outputs_ = std::move(total);
     live_ = nullptr;
     stoppIt_ = false;
+    lastRunStopped_ = stopped;
     return outputs_;
 }
 
