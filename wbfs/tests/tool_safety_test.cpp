@@ -48,13 +48,14 @@ struct Partition {
         makeSparseFile(image, 64 * MiB);
         EXPECT_EQ(runTool({image, "init"}).exitCode, 0);
     }
-    void add(const std::string& id, const std::string& title, unsigned seed)
+    RunResult add(const std::string& id, const std::string& title, unsigned seed)
     {
         const std::string iso = dir.path("in.iso");
         std::filesystem::remove(iso);
         makeDisc(iso, id, title, 4 * MiB, {{0x100, 4 * MiB}}, seed);
         const RunResult r = runTool({image, "add", iso});
         EXPECT_EQ(r.exitCode, 0) << r.output;
+        return r;
     }
 };
 
@@ -142,7 +143,9 @@ TEST(WbfsToolSafety, IdsThatCannotBePrintedArePrintedAndTakenInOnePrintableForm)
     Partition p;
     const std::string escape("R\x1b[2J\xff", 6);
     const std::string withNul("R\x01[2J\0", 6); // prints as the first one does
-    p.add(escape, "Esc\x1b]0;title\x07 Game", 4);
+    const RunResult add = p.add(escape, "Esc\x1b]0;title\x07 Game", 4);
+    EXPECT_EQ(add.output.substr(add.output.size() - 24), "added R?[2J? to slot 0\r\n") << add.output;
+    EXPECT_FALSE(contains(add.output, "\x1b"));
     const RunResult list = runTool({p.image, "list"});
     EXPECT_EQ(gameLines(list.output), std::vector<std::string>{"R?[2J?4     Esc ]0;title  Game"});
     for (const std::vector<std::string>& args :
