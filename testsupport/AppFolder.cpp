@@ -72,6 +72,17 @@ QStringList AppFolder::idsOn(const QString& name) const
     return ids;
 }
 
+QString AppFolder::setUpDrive(QChar letter, const std::vector<TestDisc>& discs) const
+{
+    if (!copyRealTool())
+        return QStringLiteral("no built wbfs_win");
+    const QString image = QStringLiteral("drive-%1.img").arg(letter);
+    const QString error = makeWbfsImage(image, 256, discs);
+    if (!error.isEmpty())
+        return error;
+    return attach(letter, image) ? QString() : QStringLiteral("cannot write Drives.txt");
+}
+
 bool AppFolder::attach(QChar letter, const QString& image) const
 {
     QFile f(file(QStringLiteral("Drives.txt")));

@@ -44,6 +44,10 @@ public:
     // The IDs the built tool lists for a WBFS image file, in slot order.
     QStringList idsOn(const QString& name) const;
 
+    // The real tool, a WBFS image of the discs (256 MiB) and Drives.txt attaching it as letter:
+    // the usual drive of a window test. Empty text on success, else what went wrong.
+    QString setUpDrive(QChar letter, const std::vector<TestDisc>& discs) const;
+
     // Appends "letter: path" to Drives.txt; image is a file of the folder or an absolute path.
     bool attach(QChar letter, const QString& image) const;
 

@@ -2,9 +2,11 @@
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/isolist/IsoItem.h"
 #include "kestrom/localisation/MessageTable.h"
+#include "kestrom/titles/TitlesDatabase.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,8 @@ struct AppState {
     std::vector<int> IsoRowIndex;   // per ISO-list row from 0, the index of its IsoItem
     QStringList TitleLines;
     QString TitlesPath;
+    QString TitlesDatabaseUrl = kDefaultTitlesDatabaseUrl;
+    QString TitlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // appended to TitlesDatabaseUrl
     std::vector<SavedControlState> SavedControlStates;
     bool ControlsDisabled = false;
     int SplitterY = 234;            // top of the splitter bar, pixels of the client area
@@ -48,7 +52,8 @@ struct AppState {
     QString DiscArtDirectory;
     QString ChannelDirectory;
     QString BurnApplication;
-    QString LanguageFile;           // file name of the active pack in Lng, empty for English
+    QString LanguageFile;
+    std::array<QString, 2> KeptSettingsLines;  // settings lines 29 and 30, written back as read           // file name of the active pack in Lng, empty for English
     int CoverWidth = 0;             // cover size asked of the server, 0 = standard
     int CoverHeight = 0;
 

@@ -1,11 +1,11 @@
 #include "kestrom/core/SettingsFile.h"
 
+#include "common/FileReplace.h"
 #include "common/TextCodec.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -170,6 +170,15 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
         case 26: v.languageFile = valueText(line); break;
         case 27: flag(v.cover3d); break;
         case 28: flag(v.normalCover); break;
+        case 29: v.line29 = line; break;
+        case 30: v.line30 = line; break;
+        case 31: v.titlesDatabaseUrl = valueText(line); break;
+        case 32:
+            if (kTitlesDatabaseLanguages.contains(valueText(line)))
+                v.titlesDatabaseLanguage = valueText(line);
+            else
+                ok = false;
+            break;
         default: ok = false; break;
         }
         if (!ok)
@@ -235,20 +244,16 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     line(v.languageFile, "LanguageFile");
     line(flag(v.cover3d), "3D Covers");
     line(flag(v.normalCover), "Covers");
+    for (const QString& kept : {v.line29, v.line30})
+        out += kept + QLatin1String("\r\n");
+    line(v.titlesDatabaseUrl, "Titles database address (the language is appended)");
+    line(v.titlesDatabaseLanguage, "Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)");
     return common::encodeTextFile(out);
 }
 
 bool writeSettingsFile(const QString& path, const QByteArray& content)
 {
-    // Written beside the old file and renamed over it, so a failing write keeps the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return common::replaceFile(path, content);
 }
 
 QString burnMenuCaption(const QString& burnApplication)

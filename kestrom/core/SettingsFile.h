@@ -1,4 +1,6 @@
 #pragma once
+#include "kestrom/titles/TitlesDatabase.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -6,8 +8,9 @@
 
 namespace kestrom {
 
-// The user's choices as Kestrom.ini keeps them: 28 lines, each "value / comment" ending in
-// CR LF, identified by position alone. The defaults are the window's designed states.
+// The user's choices as Kestrom.ini keeps them: 32 lines, each "value / comment" ending in
+// CR LF, identified by position alone. The defaults are the window's designed states. A file
+// of an older version ends after line 28; the later values then keep their defaults.
 struct SettingsValues {
     bool storeRarPasswords = true;     //  1 MnuStoreRAR
     bool askRarPasswords = true;       //  2 MnuAskRAR
@@ -37,18 +40,22 @@ struct SettingsValues {
     bool holdNoPictureCovers = false;  // 25 MnuHoldNoCov
     QString languageFile;              // 26 LanguageFile
     bool normalCover = true;           // 28 MnuNormCover
+    QString line29 = QStringLiteral(" / Cover server (kept as read)");  // 29, 30: kept as read
+    QString line30 = QStringLiteral(" / Cover server (kept as read)");
+    QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;            // 31 TitlesDatabaseUrl
+    QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // 32 one of kTitlesDatabaseLanguages
 
     friend bool operator==(const SettingsValues&, const SettingsValues&) = default;
 };
 
-inline constexpr int kSettingsLineCount = 28;
+inline constexpr int kSettingsLineCount = 32;
 inline constexpr const char* kSettingsFileName = "Kestrom.ini";
 
 // Reads the lines of a settings file over values, in order, and stops at the first line that
 // is missing or cannot be converted (a flag line not starting with a digit, a number out of
 // range, a sort index without an option); values of that line and the later ones keep what
 // they held. Relative paths are taken against appFolder (which ends in "/"). Returns the
-// number of lines taken, 0 to 28.
+// number of lines taken, 0 to 32.
 int readSettings(QByteArrayView content, const QString& appFolder, SettingsValues& values);
 
 // Reads the file at path as readSettings does. nullopt when there is no such file (values
@@ -56,7 +63,7 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
 std::optional<int> readSettingsFile(const QString& path, const QString& appFolder,
                                     SettingsValues& values);
 
-// The 28 lines with their comments, CR LF, paths written relative to appFolder when they lie
+// The lines with their comments, CR LF, paths written relative to appFolder when they lie
 // on its file system.
 QByteArray formatSettings(const SettingsValues& values, const QString& appFolder);
 

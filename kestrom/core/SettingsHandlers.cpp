@@ -1,6 +1,7 @@
 #include "kestrom/core/SettingsHandlers.h"
 
 #include "kestrom/core/LanguageHandlers.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
@@ -44,6 +45,10 @@ SettingsValues settingsFromWindow(const Wbfs& w)
     v.holdNoPictureCovers = w.MnuHoldNoCov->isChecked();
     v.languageFile = s.LanguageFile;
     v.normalCover = w.MnuNormCover->isChecked();
+    v.line29 = s.KeptSettingsLines[0];
+    v.line30 = s.KeptSettingsLines[1];
+    v.titlesDatabaseUrl = s.TitlesDatabaseUrl;
+    v.titlesDatabaseLanguage = s.TitlesDatabaseLanguage;
     return v;
 }
 
@@ -87,6 +92,9 @@ void applySettingsToWindow(Wbfs& w, const SettingsValues& v)
     w.MnuHoldNoCov->setChecked(v.holdNoPictureCovers);
     s.LanguageFile = v.languageFile;
     w.MnuNormCover->setChecked(v.normalCover);
+    s.KeptSettingsLines = {v.line29, v.line30};
+    s.TitlesDatabaseUrl = v.titlesDatabaseUrl;
+    s.TitlesDatabaseLanguage = v.titlesDatabaseLanguage;
 }
 
 void refreshBurnMenu(Wbfs& w)
@@ -95,8 +103,9 @@ void refreshBurnMenu(Wbfs& w)
         w.MnuBurn->setText(burnMenuCaption(w.state.BurnApplication));
 }
 
-void loadTitlesAtStartup(Wbfs&)
+void loadTitlesAtStartup(Wbfs& w)
 {
+    LoadTitles(w, w.state.TitlesPath);
 }
 
 void ReadSettings(Wbfs& w)

@@ -21,7 +21,7 @@ bool WriteSettings(const Wbfs& window);
 // The caption of MnuBurn after texts were applied: the burning program's name when one is set.
 void refreshBurnMenu(Wbfs& window);
 
-// Loads the titles file at TitlesPath at start-up; the titles subsystem fills it in.
+// Loads the titles file at TitlesPath at start-up; a missing file clears "Use Titles.txt".
 void loadTitlesAtStartup(Wbfs& window);
 
 } // namespace kestrom

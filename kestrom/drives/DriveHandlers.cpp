@@ -6,6 +6,7 @@
 #include "kestrom/drives/DriveWatch.h"
 #include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/drives/ReadWriteRaw.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
@@ -170,8 +171,7 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
 
 void SortHd(Wbfs& window)
 {
-    // The titles file replaces ScreenName here when "Use Titles.txt" is ticked; it is applied
-    // by the titles handlers before they call this sort.
+    applyTitlesIfUsed(window);
     Wbfs::LockControl(window.LstHD, true);
     const DriveSort key = window.OptHDSort[0]->isChecked() ? DriveSort::GameName : DriveSort::Size;
     const QStringList rows = SortHd(window.state.DriveGames, key);

@@ -7,6 +7,7 @@
 #include "kestrom/isolist/IsoScan.h"
 #include "kestrom/isolist/IsoWalk.h"
 #include "kestrom/operations/AddHandlers.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
@@ -85,6 +86,7 @@ void rebuild(Wbfs& window, IsoSort sort)
     AppState& s = window.state;
     const IsoListOptions options{sort, window.MnuHideFnames->isChecked(), window.MnuChkNew->isChecked()};
 
+    applyTitlesIfUsed(window);  // ScreenName of both lists; the selection and rows do not change
     Wbfs::LockControl(window.LstNew, true);
     const IsoListRows rows = rebuildIsoList(s.IsoItems, options, s.DriveGames, s.IsoRowIndex,
                                             window.LstNew->rowSelection());

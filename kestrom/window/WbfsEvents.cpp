@@ -2,12 +2,14 @@
 // are connected here as they arrive; events without a handler yet stay unconnected.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/channels/ChannelHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddHandlers.h"
 #include "kestrom/operations/OperationHandlers.h"
+#include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/SplitterBar.h"
 
@@ -30,6 +32,8 @@ void Wbfs::connectEvents()
     connectIsoListHandlers(*this);
     connectAddHandlers(*this);
     connectOperationHandlers(*this);
+    connectTitlesHandlers(*this);
+    connectChannelHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
     // drop events, TmrCover, the command buttons, the sort options and the other menu entries.

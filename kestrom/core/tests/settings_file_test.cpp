@@ -46,6 +46,10 @@ SettingsValues allChanged()
     v.holdNoPictureCovers = true;
     v.languageFile = QStringLiteral("Deutsch.lng");
     v.normalCover = false;
+    v.line29 = QStringLiteral("2 / a later line this version keeps as it is");
+    v.line30 = QStringLiteral(" / another");
+    v.titlesDatabaseUrl = QStringLiteral("http://titles.example/db.txt?LANG=");
+    v.titlesDatabaseLanguage = QStringLiteral("ZHTW");
     return v;
 }
 
@@ -61,7 +65,7 @@ QByteArray lines(std::initializer_list<const char*> values)
 
 } // namespace
 
-TEST(SettingsFile, DefaultsAreWrittenAsTwentyEightCommentedLines)
+TEST(SettingsFile, DefaultsAreWrittenAsCommentedLines)
 {
     const QByteArray expected =
         "1 / Store Rar Passwords\r\n"
@@ -91,7 +95,11 @@ TEST(SettingsFile, DefaultsAreWrittenAsTwentyEightCommentedLines)
         "0 / Hold NoPicture Covers used in next version\r\n"
         " / LanguageFile\r\n"
         "0 / 3D Covers\r\n"
-        "1 / Covers\r\n";
+        "1 / Covers\r\n"
+        " / Cover server (kept as read)\r\n"
+        " / Cover server (kept as read)\r\n"
+        "https://www.gametdb.com/wiitdb.txt?LANG= / Titles database address (the language is appended)\r\n"
+        "EN / Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)\r\n";
     EXPECT_EQ(kestrom::formatSettings(SettingsValues{}, kApp), expected);
 }
 
@@ -99,19 +107,19 @@ TEST(SettingsFile, RoundTripReproducesEveryValue)
 {
     const SettingsValues written = allChanged();
     const QByteArray file = kestrom::formatSettings(written, kApp);
-    EXPECT_EQ(file.count("\r\n"), 28);
+    EXPECT_EQ(file.count("\r\n"), kestrom::kSettingsLineCount);
     // Folders below the application folder are stored relative to it.
     EXPECT_TRUE(file.contains("./Covers / Cover Directory\r\n"));
     EXPECT_TRUE(file.contains("./Channels/SD / Channel Directory\r\n"));
 
     SettingsValues read;
-    EXPECT_EQ(kestrom::readSettings(file, kApp, read), 28);
+    EXPECT_EQ(kestrom::readSettings(file, kApp, read), kestrom::kSettingsLineCount);
     EXPECT_EQ(read, written);
 
     // A file written by a run without changes reads back to the defaults.
     SettingsValues defaults;
     SettingsValues again = allChanged();
-    EXPECT_EQ(kestrom::readSettings(kestrom::formatSettings(defaults, kApp), kApp, again), 28);
+    EXPECT_EQ(kestrom::readSettings(kestrom::formatSettings(defaults, kApp), kApp, again), kestrom::kSettingsLineCount);
     SettingsValues expected = defaults;
     expected.isoSort = 1;  // "no ISO sort option set" is recorded as sorting by size
     EXPECT_EQ(again, expected);
@@ -204,6 +212,36 @@ TEST(SettingsFile, SortOptionsAreEncodedAsDesigned)
     }
 }
 
+TEST(SettingsFile, TitlesDatabaseLinesAfterTheDesignsAndOlderFiles)
+{
+    const QByteArray full = kestrom::formatSettings(allChanged(), kApp);
+    QList<QByteArray> fileLines = full.split('\n');
+    fileLines.removeLast();  // after the last line end
+
+    // A file of an older version ends after line 28: read whole, the titles database as a fresh start.
+    const QByteArray older = fileLines.mid(0, 28).join('\n') + '\n';
+    SettingsValues read;
+    EXPECT_EQ(kestrom::readSettings(older, kApp, read), 28);
+    SettingsValues expected = allChanged();
+    expected.line29 = read.line29;
+    expected.line30 = read.line30;
+    expected.titlesDatabaseUrl = kestrom::kDefaultTitlesDatabaseUrl;
+    expected.titlesDatabaseLanguage = kestrom::kDefaultTitlesDatabaseLanguage;
+    EXPECT_EQ(read, expected);
+
+    // Lines 29 and 30 come back exactly as they were read.
+    EXPECT_EQ(fileLines[28], "2 / a later line this version keeps as it is\r");
+    EXPECT_EQ(fileLines[30], "http://titles.example/db.txt?LANG= / Titles database address (the language is appended)\r");
+
+    // A language the database does not offer stops the reading there.
+    QByteArray unknown = full;
+    unknown.replace("ZHTW / Titles", "XX / Titles");
+    SettingsValues partly;
+    EXPECT_EQ(kestrom::readSettings(unknown, kApp, partly), 31);
+    EXPECT_EQ(partly.titlesDatabaseLanguage, kestrom::kDefaultTitlesDatabaseLanguage);
+    EXPECT_EQ(partly.titlesDatabaseUrl, QStringLiteral("http://titles.example/db.txt?LANG="));
+}
+
 TEST(SettingsFile, LaterThreeDLineWins)
 {
     SettingsValues v;
@@ -214,7 +252,7 @@ TEST(SettingsFile, LaterThreeDLineWins)
     ASSERT_GT(last, 0);
     file[last] = '0';
     SettingsValues read;
-    EXPECT_EQ(kestrom::readSettings(file, kApp, read), 28);
+    EXPECT_EQ(kestrom::readSettings(file, kApp, read), kestrom::kSettingsLineCount);
     EXPECT_FALSE(read.cover3d);
 }
 
@@ -294,7 +332,7 @@ TEST(SettingsFile, BinaryGarbageNeverCrashes)
         SettingsValues v;
         const int taken = kestrom::readSettings(junk, kApp, v);
         EXPECT_GE(taken, 0);
-        EXPECT_LE(taken, 28);
+        EXPECT_LE(taken, kestrom::kSettingsLineCount);
         EXPECT_TRUE(v.driveSort == 0 || v.driveSort == 1);
         EXPECT_TRUE(v.isoSort >= -1 && v.isoSort <= 2);
     }
@@ -320,7 +358,7 @@ TEST(SettingsFile, FilesOnDisk)
     written.coverDirectory = app + QStringLiteral("Covers");
     ASSERT_TRUE(kestrom::writeSettingsFile(path, kestrom::formatSettings(written, app)));
     SettingsValues read;
-    EXPECT_EQ(kestrom::readSettingsFile(path, app, read), 28);
+    EXPECT_EQ(kestrom::readSettingsFile(path, app, read), kestrom::kSettingsLineCount);
     EXPECT_EQ(read.coverDirectory, app + QStringLiteral("Covers"));
 
     // A write that cannot happen fails quietly and keeps the earlier file.

@@ -1,0 +1,28 @@
+#pragma once
+#include "kestrom/titles/TitlesDatabase.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+
+namespace kestrom {
+
+// The address to fetch: base followed by the language code. Invalid (an empty QUrl) unless
+// it is an http or https address.
+QUrl titlesDatabaseUrl(const QString& base, const QString& language);
+
+struct TitlesDownload {
+    bool ok = false;
+    QString error;  // what went wrong, for the user; empty on success
+};
+
+// Fetches url into a temporary file beside target and renames it over target only when the
+// whole answer arrived (HTTP success, not empty, no larger than a titles file may be, and
+// holding "ID = Title" lines); otherwise target is left as it was. Waits in a local event loop,
+// so the window stays alive; gives up after timeout without any data.
+TitlesDownload downloadTitlesFile(const QUrl& url, const QString& target,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+} // namespace kestrom

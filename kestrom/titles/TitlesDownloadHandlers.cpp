@@ -1,0 +1,91 @@
+// The titles database on the window: the entry that fetches it into a file the user names and
+// loads it, and the choice of its language.
+#include "kestrom/titles/TitlesDownload.h"
+#include "kestrom/titles/TitlesHandlers.h"
+#include "kestrom/titles/TitlesTexts.h"
+#include "kestrom/window/Wbfs.h"
+#include "kestrom/window/WindowSession.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+
+namespace kestrom {
+namespace {
+
+constexpr int kMessageSaveTitle = 87;
+
+struct DownloadSession {
+    bool running = false;  // a fetch waits for the server; a second one is not started
+    std::vector<QAction*> languageEntries;
+};
+
+DownloadSession& session(Wbfs& window)
+{
+    return windowSession<DownloadSession>(window);
+}
+
+void fetchTitlesDatabase(Wbfs& window)
+{
+    DownloadSession& run = session(window);
+    AppState& s = window.state;
+    if (run.running)
+        return;
+    const QString& title = s.MessageTable[kMessageSaveTitle];
+    const QString path = window.prompts().saveFile(title, QString(), QStringLiteral("wiitdb"),
+                                                   QStringLiteral("Text|*.txt"), QStringLiteral("txt"), true);
+    if (path.isEmpty())
+        return;
+    const QUrl url = titlesDatabaseUrl(s.TitlesDatabaseUrl, s.TitlesDatabaseLanguage);
+    run.running = true;
+    window.LblDone->setText(QLatin1String(titlestexts::kFetching) + url.toDisplayString());
+    const TitlesDownload result = downloadTitlesFile(url, path);
+    window.LblDone->clear();
+    run.running = false;
+    if (!result.ok) {
+        window.prompts().message(QLatin1String(titlestexts::kFetchFailed) + QStringLiteral("\r\n") + result.error,
+                                 QLatin1String(titlestexts::kFetchEntry), common::MsgButtons::Ok,
+                                 common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        return;
+    }
+    s.TitlesPath = path;
+    window.MnuUseTitlestxt->setChecked(true);
+    LoadTitles(window, path);
+}
+
+} // namespace
+
+// Shows the chosen database language as the ticked entry of its menu.
+void showTitlesDatabaseLanguage(Wbfs& window)
+{
+    for (QAction* entry : session(window).languageEntries)
+        entry->setChecked(entry->text() == window.state.TitlesDatabaseLanguage);
+}
+
+void connectTitlesDownloadHandlers(Wbfs& window)
+{
+    window.MnuTitlesTXT->addSeparator();
+    QAction* fetch = window.MnuTitlesTXT->addAction(QLatin1String(titlestexts::kFetchEntry));
+    fetch->setObjectName(QStringLiteral("MnuFetchTitles"));
+    QObject::connect(fetch, &QAction::triggered, &window, [&window] { fetchTitlesDatabase(window); });
+
+    QMenu* languages = window.MnuTitlesTXT->addMenu(QLatin1String(titlestexts::kLanguageMenu));
+    languages->setObjectName(QStringLiteral("MnuTitlesLanguage"));
+    auto* group = new QActionGroup(languages);
+    for (const QString& code : kTitlesDatabaseLanguages) {
+        QAction* entry = languages->addAction(code);
+        entry->setCheckable(true);
+        group->addAction(entry);
+        session(window).languageEntries.push_back(entry);
+        QObject::connect(entry, &QAction::triggered, &window, [&window, code] {
+            window.state.TitlesDatabaseLanguage = code;
+            showTitlesDatabaseLanguage(window);
+        });
+    }
+    // The settings may change the language after this; the ticks follow whenever the menu opens.
+    QObject::connect(languages, &QMenu::aboutToShow, &window, [&window] { showTitlesDatabaseLanguage(window); });
+    showTitlesDatabaseLanguage(window);
+}
+
+} // namespace kestrom

@@ -1,0 +1,88 @@
+// Fetching the titles database into a file, from a real HTTP server on loopback.
+#include "kestrom/titles/TitlesDownload.h"
+#include "kestrom/titles/tests/LoopbackHttp.h"
+#include "testsupport/Files.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kestrom;
+
+class TitlesDownloadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addressesAreTheBaseAndTheLanguage()
+    {
+        QCOMPARE(titlesDatabaseUrl(kDefaultTitlesDatabaseUrl, QStringLiteral("ZHCN")).toString(),
+                 QStringLiteral("https://www.gametdb.com/wiitdb.txt?LANG=ZHCN"));
+        QVERIFY(!titlesDatabaseUrl(QStringLiteral("ftp://example.org/wiitdb.txt?LANG="), QStringLiteral("EN")).isValid());
+        QVERIFY(!titlesDatabaseUrl(QStringLiteral("file:///etc/passwd?"), QStringLiteral("EN")).isValid());
+        QVERIFY(!titlesDatabaseUrl(QStringLiteral("not a url"), QStringLiteral("EN")).isValid());
+    }
+
+    void onlyACompleteTitlesAnswerReplacesTheFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("ok");
+        const QByteArray titles = "TITLES = https://www.gametdb.com (type: Wii language: DE)\r\n"
+                                  "RMGE01 = Super Mario Galaxy\r\nR8PE01 = Paper Mario\r\n";
+        QTest::newRow("titles") << 200 << titles << false << true;
+        QTest::newRow("not found") << 404 << QByteArray("RMGE01 = Not Found page") << false << false;
+        QTest::newRow("server error") << 500 << titles << false << false;
+        QTest::newRow("an HTML page") << 200 << QByteArray("<html><body>Maintenance</body></html>") << false << false;
+        QTest::newRow("empty answer") << 200 << QByteArray() << false << false;
+        QTest::newRow("cut short") << 200 << titles << true << false;
+    }
+
+    void onlyACompleteTitlesAnswerReplacesTheFile()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, cut);
+        QFETCH(bool, ok);
+        titlestest::LoopbackHttp server;
+        QVERIFY(server.isListening());
+        server.answer(status, body, cut);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("wiitdb.txt"));
+        QVERIFY(testsupport::writeFile(target, "RMGE = The user's earlier file\r\n"));
+
+        const TitlesDownload result = downloadTitlesFile(
+            titlesDatabaseUrl(server.base() + QStringLiteral("/wiitdb.txt?LANG="), QStringLiteral("DE")), target,
+            std::chrono::seconds(10));
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(server.requests(), QStringList{QStringLiteral("GET /wiitdb.txt?LANG=DE HTTP/1.1")});
+        QCOMPARE(testsupport::readFile(target), ok ? body : QByteArray("RMGE = The user's earlier file\r\n"));
+        QCOMPARE(result.error.isEmpty(), ok);
+        // Nothing is left behind beside the target.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("wiitdb.txt")});
+    }
+
+    void noServerAndUnwritableTargetsFailCleanly()
+    {
+        QTemporaryDir dir;
+        quint16 port = 0;
+        {
+            titlestest::LoopbackHttp gone;  // a port that was just free and is closed again
+            port = QUrl(gone.base()).port() > 0 ? static_cast<quint16>(QUrl(gone.base()).port()) : 1;
+        }
+        const QUrl closed(QStringLiteral("http://127.0.0.1:%1/wiitdb.txt?LANG=EN").arg(port));
+        const TitlesDownload refused = downloadTitlesFile(closed, dir.filePath(QStringLiteral("a.txt")), std::chrono::seconds(10));
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.error.isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.txt"))));
+
+        titlestest::LoopbackHttp server;
+        server.answer(200, "RMGE01 = Galaxy\r\n");
+        const TitlesDownload unwritable = downloadTitlesFile(
+            QUrl(server.base() + QStringLiteral("/x")), dir.filePath(QStringLiteral("missing/a.txt")), std::chrono::seconds(10));
+        QVERIFY(!unwritable.ok);
+        QVERIFY(!downloadTitlesFile(QUrl(), dir.filePath(QStringLiteral("b.txt"))).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TitlesDownloadTest)
+#include "titles_download_qtest.moc"
