@@ -23,8 +23,7 @@ struct Games {
     std::map<std::string, std::vector<unsigned char>> discs;
     explicit Games(std::uint64_t size = 64 * MiB)
     {
-        makeSparseFile(image, size);
-        EXPECT_EQ(runTool({image, "init"}).exitCode, 0);
+        EXPECT_TRUE(makeWbfsImage(image, size));
     }
     RunResult add(const std::string& id, unsigned seed, std::uint64_t size = 4 * MiB)
     {

@@ -145,8 +145,7 @@ TEST(WbfsFuzz, AddOnARandomlyDamagedPartitionSharesNoBlockAndLeavesEveryOtherGam
 {
     TempDir dir;
     const std::string good = dir.path("good.img");
-    makeSparseFile(good, 48 * MiB);
-    ASSERT_EQ(runTool({good, "init"}).exitCode, 0);
+    ASSERT_TRUE(makeWbfsImage(good, 48 * MiB));
     std::map<std::string, std::vector<unsigned char>> discs;
     const std::vector<std::pair<std::string, std::uint64_t>> games = {{"RZDA01", 4 * MiB}, {"RZDB01", 6 * MiB}, {"RZDC01", 2 * MiB}};
     for (const auto& [id, size] : games) {

@@ -45,8 +45,7 @@ struct Partition {
     std::string image = dir.path("wbfs.img");
     Partition()
     {
-        makeSparseFile(image, 64 * MiB);
-        EXPECT_EQ(runTool({image, "init"}).exitCode, 0);
+        EXPECT_TRUE(makeWbfsImage(image, 64 * MiB));
     }
     RunResult add(const std::string& id, const std::string& title, unsigned seed)
     {
