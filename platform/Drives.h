@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,10 @@ struct DriveEntry {
     std::string label; // volume label, else the device or image file name
     DriveType type = DriveType::Unknown;
     std::string path;
+    // What the letter is bound to: the device's identity (see blockDeviceIdentity) or
+    // "image:" + the path of an attached image. The same device always shows the same identity.
+    std::string identity;
+    std::string kernelName; // "sdb1" for a block device, empty for an image file
     // The drive selector's text: letter, colon, blank, label in square brackets ("e: [WII]").
     std::string entryText() const;
 };
@@ -34,18 +39,22 @@ struct DriveSources {
     std::string appFolder;        // holds Drives.txt
     std::string sysRoot = "/sys"; // block devices under <sysRoot>/block
     std::string devRoot = "/dev"; // device files and <devRoot>/disk/by-label
+    std::int64_t nowSeconds = 0;  // the time letter bindings are kept by; 0: the system clock
 };
 
 // Name of the file in the application folder that attaches image files as drives.
 inline constexpr const char* kAttachedDrivesFile = "Drives.txt";
 
-// Every drive, in letter order. Attached images keep their letters; block devices take the
-// free letters from 'c' on in device-name order (sda, sda1, sda2, ..., sda10, sdb, sr0, ...).
-// Loop devices without a backing file are left out, as are devices beyond letter 'z'.
+// Every drive, in letter order. Attached images keep their letters. A block device keeps the
+// letter bound to its identity in Letters.txt (see DriveLetters.h); a device seen for the first
+// time takes the first free letter from 'c' on, disks and partitions before loop devices, each
+// group in device-name order (sda, sda1, sda2, ..., sda10, sdb, sr0, ...). Loop devices without
+// a backing file and read-only loop devices are left out, as are devices that find no letter.
 std::vector<DriveEntry> listDrives(const DriveSources& sources);
 std::vector<DriveEntry> listDrives(const std::string& appFolder);
 
-// The drive behind a letter (either case), or nothing.
+// The drive behind a letter (either case), or nothing. Resolving a letter also brings the
+// letter bindings up to date, exactly as listing the drives does.
 std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter);
 std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter);
 

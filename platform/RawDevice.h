@@ -14,9 +14,12 @@ public:
     enum class Access { ReadOnly, ReadWrite };
 
     // Opens an existing device or file. Returns nullptr when it cannot be opened; *error (when
-    // given) then holds the reason.
+    // given) then holds the reason. A block device is opened for writing only when the system
+    // does not use it (see deviceInUseReason) and it can be claimed exclusively (O_EXCL); when
+    // it is refused for that, *inUse is set and *error is the one-line reason, for example
+    // "/dev/loop3 is in use: mounted at /home; unmount it first".
     static std::unique_ptr<RawDevice> open(const std::string& path, Access access,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr, bool* inUse = nullptr);
 
     ~RawDevice();
     RawDevice(const RawDevice&) = delete;
@@ -24,6 +27,8 @@ public:
 
     const std::string& path() const { return path_; }
     bool isBlockDevice() const { return blockDevice_; }
+    // The device number of a block device (st_rdev); 0 for an image file.
+    unsigned long deviceNumber() const { return deviceNumber_; }
     bool writable() const { return writable_; }
     // Size in bytes: the device size (BLKGETSIZE64) or the file length at opening.
     std::uint64_t size() const { return size_; }
@@ -53,6 +58,7 @@ private:
     int fd_ = -1;
     std::string path_;
     bool blockDevice_ = false;
+    unsigned long deviceNumber_ = 0;
     bool writable_ = false;
     std::uint64_t size_ = 0;
     std::uint32_t sectorSize_ = 512;

@@ -1,6 +1,6 @@
 #include "wbfs/ToolCommands.h"
 
-#include "platform/Drives.h"
+#include "platform/DriveAccess.h"
 #include "platform/RawDevice.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/Partition.h"
@@ -11,35 +11,27 @@
 #include <cstdio>
 
 namespace wbfs {
-namespace {
 
 using platform::RawDevice;
 
-// The device or image path behind the drive argument; empty with a message when there is none.
-std::string devicePath(ToolRun& run)
-{
-    const std::string& drive = run.drive;
-    const bool letter = (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) &&
-                        std::isalpha(static_cast<unsigned char>(drive[0]));
-    if (!letter) return drive;
-    auto entry = platform::findDrive(run.appFolder, drive[0]);
-    if (!entry) {
-        run.out.errorLine("could not open drive " + drive.substr(0, 1) + ": no such drive");
-        return {};
-    }
-    return entry->path;
-}
-
-} // namespace
-
 std::unique_ptr<RawDevice> openDevice(ToolRun& run, RawDevice::Access access)
 {
-    const std::string path = devicePath(run);
-    if (path.empty()) return nullptr;
-    std::string why;
-    auto device = RawDevice::open(path, access, &why);
+    platform::DriveSources sources;
+    sources.appFolder = run.appFolder;
+    platform::DriveOpenResult opened = platform::openDrive(sources, run.drive, access);
+    if (opened.noSuchDrive) {
+        run.out.errorLine("could not open drive " + run.drive.substr(0, 1) + ": no such drive");
+        return nullptr;
+    }
+    // A device the system uses is refused with its reason alone, and nothing is written.
+    if (opened.refused) {
+        run.out.errorLine(opened.error);
+        return nullptr;
+    }
+    const std::string& path = opened.path;
+    auto device = std::move(opened.device);
     if (!device) {
-        run.out.errorLine("could not open " + path + ": " + why);
+        run.out.errorLine("could not open " + path + ": " + opened.error);
         return nullptr;
     }
     if (device->size() == 0) {

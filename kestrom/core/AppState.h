@@ -4,6 +4,7 @@
 #include "kestrom/localisation/MessageTable.h"
 #include "kestrom/titles/TitlesDatabase.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -25,6 +26,7 @@ struct SavedControlState {
 // flags false unless noted.
 struct AppState {
     QString SelectedDrive;          // selector entry of the selected WBFS drive; [0] is the letter
+    QMap<QChar, QString> DriveIdentities;  // per letter, the device Drives lists (its identity)
     bool DriveSetChanged = false;   // the drive watch saw the number of drives change
     int SlotSectors = 0;            // sectors per WBFS disc slot; 0 = not yet known
     QString UnpackDir;              // folder under which archives are unpacked, ends in "/"

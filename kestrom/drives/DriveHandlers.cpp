@@ -3,6 +3,7 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveGameRows.h"
 #include "kestrom/drives/DriveList.h"
+#include "kestrom/drives/DriveSafety.h"
 #include "kestrom/drives/DriveWatch.h"
 #include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/drives/ReadWriteRaw.h"
@@ -95,9 +96,23 @@ void setGameButtonsEnabled(Wbfs& window, bool enabled)
 
 void fillDriveSelector(Wbfs& window)
 {
-    const QStringList entries = entryTexts(platformDrives(window));
+    const auto drives = platformDrives(window);
+    const QStringList entries = entryTexts(drives);
     refillSelector(window.Drives, entries);
     refillSelector(window.DriveTest, entries);
+    window.state.DriveIdentities = driveIdentities(drives);
+}
+
+QString listedIdentity(const Wbfs& window, const QString& driveEntry)
+{
+    if (driveEntry.isEmpty()) return {};
+    return window.state.DriveIdentities.value(driveEntry.at(0).toLower());
+}
+
+QString selectedDriveWriteRefusal(const Wbfs& window)
+{
+    const QString& drive = window.state.SelectedDrive;
+    return driveWriteRefusal(window.applicationFolder(), drive, listedIdentity(window, drive));
 }
 
 void selectFirstWbfsDrive(Wbfs& window)
@@ -182,13 +197,15 @@ void SortHd(Wbfs& window)
 
 void Timer1_Timer(Wbfs& window)
 {
-    const QStringList fresh = entryTexts(platformDrives(window));
+    const auto drives = platformDrives(window);
+    const QStringList fresh = entryTexts(drives);
     refillSelector(window.DriveTest, fresh);
     const DriveWatchTick tick = driveWatchTick(comboEntries(window.Drives), fresh, window.state.SelectedDrive);
     if (!tick.changed)
         return;
     window.state.DriveSetChanged = true;
     refillSelector(window.Drives, fresh);
+    window.state.DriveIdentities = driveIdentities(drives);
     if (tick.selectIndex >= 0)
         showSelection(window, tick.selectIndex);
     window.state.DriveSetChanged = tick.driveSetChanged;

@@ -6,6 +6,7 @@
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddChecks.h"
+#include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
@@ -124,6 +125,8 @@ void addRun(Wbfs& window)
                 showError(window, message(window, 3), message(window, 2), common::MsgIcon::None);
                 return;
             }
+            // Checked before every file: the drive may have been mounted or replaced meanwhile.
+            if (operations::refuseSelectedDriveWrite(window)) return;
             s.BatchPosition += 1;
             const QString output = AddIsoToDrive(window, path);
             if (output.contains(QLatin1String("no space left on device"))) {

@@ -60,15 +60,16 @@ TEST(Drives, LettersTypesAndLabels)
     const auto drives = platform::listDrives(sys.sources());
     std::vector<std::string> texts;
     for (const auto& d : drives) texts.push_back(d.entryText() + " " + std::to_string(static_cast<int>(d.type)));
+    // Disks first, loop devices after them.
     const std::vector<std::string> expected = {
-        "c: [loop1] 3",  "d: [image.wbfs] 2", "e: [sda] 3",  "f: [sda1] 3", "g: [sda2] 3",
-        "h: [sda10] 3",  "i: [sdb] 2",        "j: [WII GAMES] 2", "k: [sr0] 5", "l: [zram0] 6",
+        "c: [sda] 3",   "d: [image.wbfs] 2", "e: [sda1] 3", "f: [sda2] 3",  "g: [sda10] 3",
+        "h: [sdb] 2",   "i: [WII GAMES] 2",  "j: [sr0] 5",  "k: [zram0] 6", "l: [loop1] 3",
     };
     EXPECT_EQ(texts, expected);
     auto d = platform::findDrive(sys.sources(), 'D');
     ASSERT_TRUE(d);
     EXPECT_EQ(d->path, (sys.root / "image.wbfs").string());
-    EXPECT_EQ(platform::findDrive(sys.sources(), 'j')->path, (sys.root / "dev/sdb1").string());
+    EXPECT_EQ(platform::findDrive(sys.sources(), 'i')->path, (sys.root / "dev/sdb1").string());
     EXPECT_FALSE(platform::findDrive(sys.sources(), 'z'));
 }
 
