@@ -62,22 +62,6 @@ RunResult runProgram(const std::vector<std::string>& argv)
     return result;
 }
 
-LoopDevice::LoopDevice(const std::string& file, std::uint32_t sectorSize)
-{
-    const RunResult r = runProgram({"losetup", "-f", "--show", "--sector-size", std::to_string(sectorSize), file});
-    std::string out = r.output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    if (r.exitCode == 0 && out.rfind("/dev/loop", 0) == 0)
-        path_ = out;
-    else
-        why_ = "no loop device could be made: " + r.output;
-}
-
-LoopDevice::~LoopDevice()
-{
-    if (!path_.empty()) (void)runProgram({"losetup", "-d", path_});
-}
-
 std::string toolPath() { return std::string(KESTROM_APP_DIR) + "/wbfs_win"; }
 
 RunResult runTool(const std::vector<std::string>& args)

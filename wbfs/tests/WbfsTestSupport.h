@@ -19,22 +19,6 @@ private:
     std::string root_;
 };
 
-// A loop device over a file, detached at the end of the test. path() is empty, with the
-// reason in why(), when no loop device can be made here; the test then skips.
-class LoopDevice {
-public:
-    explicit LoopDevice(const std::string& file, std::uint32_t sectorSize = 512);
-    ~LoopDevice();
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-    const std::string& path() const { return path_; }
-    const std::string& why() const { return why_; }
-
-private:
-    std::string path_;
-    std::string why_;
-};
-
 struct RunResult {
     int exitCode = -1;  // -1 when killed by a signal
     std::string output; // standard output and error joined

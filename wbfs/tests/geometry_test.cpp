@@ -1,6 +1,7 @@
 // The layout we format must equal the one wwt FORMAT chooses, over a table of sizes.
 #include "wbfs/tests/WbfsTestSupport.h"
 
+#include "testsupport/LoopDevices.h"
 #include "wbfs/Geometry.h"
 
 #include <gtest/gtest.h>
@@ -184,9 +185,11 @@ TEST(WbfsGeometry, FreeTableSitsWhereWwtPutsItOnBothSidesOfEverySectorBoundary)
             ASSERT_EQ(runTool({ours, "init"}).exitCode, 0);
         } else {
             // Our format takes the sector size from the device: a loop device with 4 KiB sectors.
-            LoopDevice loop(ours, b.hdSector);
-            if (loop.path().empty()) GTEST_SKIP() << loop.why();
-            const RunResult init = runTool({loop.path(), "init"});
+            testsupport::LoopDevice::Options options;
+            options.sectorSize = static_cast<int>(b.hdSector);
+            testsupport::LoopDevice loop(QString::fromStdString(ours), options);
+            if (!loop.ok()) GTEST_SKIP() << loop.why().toStdString();
+            const RunResult init = runTool({loop.path().toStdString(), "init"});
             ASSERT_EQ(init.exitCode, 0) << init.output;
         }
         expectSameFreeTableAsWwt(b, ours, dir.path("theirs.img"), dir.path("d.iso"));
