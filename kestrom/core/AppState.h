@@ -1,4 +1,5 @@
 #pragma once
+#include "kestrom/covers/CoverUrls.h"
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/isolist/IsoItem.h"
 #include "kestrom/localisation/MessageTable.h"
@@ -54,10 +55,12 @@ struct AppState {
     QString DiscArtDirectory;
     QString ChannelDirectory;
     QString BurnApplication;
-    QString LanguageFile;
-    std::array<QString, 2> KeptSettingsLines;  // settings lines 29 and 30, written back as read           // file name of the active pack in Lng, empty for English
+    QString LanguageFile;           // file name of the active pack in Lng, empty for English
     int CoverWidth = 0;             // cover size asked of the server, 0 = standard
     int CoverHeight = 0;
+    int DiscArtSize = 0;            // disc-art size asked with its menu; kept while the program runs
+    int CoverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);  // how cover URLs are formed
+    QString CoverServerBase = QString::fromLatin1(kDefaultCoverServerBase);  // ends in "/"
 
     DriveGameList DriveGames{DriveGame{}};  // entry 0 is the blank placeholder
     IsoItemList IsoItems{IsoItem{}};        // entry 0 is the blank placeholder

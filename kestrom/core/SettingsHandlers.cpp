@@ -45,8 +45,8 @@ SettingsValues settingsFromWindow(const Wbfs& w)
     v.holdNoPictureCovers = w.MnuHoldNoCov->isChecked();
     v.languageFile = s.LanguageFile;
     v.normalCover = w.MnuNormCover->isChecked();
-    v.line29 = s.KeptSettingsLines[0];
-    v.line30 = s.KeptSettingsLines[1];
+    v.coverUrlProfile = s.CoverUrlProfile;
+    v.coverServerBase = s.CoverServerBase;
     v.titlesDatabaseUrl = s.TitlesDatabaseUrl;
     v.titlesDatabaseLanguage = s.TitlesDatabaseLanguage;
     return v;
@@ -92,7 +92,8 @@ void applySettingsToWindow(Wbfs& w, const SettingsValues& v)
     w.MnuHoldNoCov->setChecked(v.holdNoPictureCovers);
     s.LanguageFile = v.languageFile;
     w.MnuNormCover->setChecked(v.normalCover);
-    s.KeptSettingsLines = {v.line29, v.line30};
+    s.CoverUrlProfile = v.coverUrlProfile;
+    s.CoverServerBase = v.coverServerBase;
     s.TitlesDatabaseUrl = v.titlesDatabaseUrl;
     s.TitlesDatabaseLanguage = v.titlesDatabaseLanguage;
 }
