@@ -3,6 +3,7 @@
 #include "platform/DriveIdentity.h"
 #include "platform/DriveLetters.h"
 #include "platform/SysfsValue.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -184,7 +185,11 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
 {
     std::vector<DriveEntry> drives;
     std::string imageLetters;
-    for (const auto& [letter, path] : readAttachedImages(sources.appFolder)) {
+    const std::string attachedFolder =
+        !sources.olderAppFolder.empty() && !fs::exists(fs::path(sources.appFolder) / kAttachedDrivesFile)
+            ? sources.olderAppFolder
+            : sources.appFolder;
+    for (const auto& [letter, path] : readAttachedImages(attachedFolder)) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
         DriveEntry entry;
@@ -229,11 +234,18 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
     return drives;
 }
 
-std::vector<DriveEntry> listDrives(const std::string& appFolder)
+DriveSources driveSourcesFor(const std::string& appFolder)
 {
     DriveSources sources;
-    sources.appFolder = appFolder;
-    return listDrives(sources);
+    const std::string folder = userFolder(UserFileKind::Settings, appFolder);
+    sources.appFolder = folder.empty() ? appFolder : folder;
+    if (sources.appFolder != appFolder) sources.olderAppFolder = appFolder;
+    return sources;
+}
+
+std::vector<DriveEntry> listDrives(const std::string& appFolder)
+{
+    return listDrives(driveSourcesFor(appFolder));
 }
 
 std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
@@ -246,9 +258,7 @@ std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
 
 std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter)
 {
-    DriveSources sources;
-    sources.appFolder = appFolder;
-    return findDrive(sources, letter);
+    return findDrive(driveSourcesFor(appFolder), letter);
 }
 
 std::string runningProgramFolder()

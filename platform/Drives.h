@@ -36,10 +36,11 @@ struct DriveEntry {
 // Where the drive list comes from. The roots are replaceable so that tests can build a fake
 // /sys and /dev in a temporary folder.
 struct DriveSources {
-    std::string appFolder;        // holds Drives.txt
+    std::string appFolder;        // holds Drives.txt and Letters.txt
     std::string sysRoot = "/sys"; // block devices under <sysRoot>/block
     std::string devRoot = "/dev"; // device files and <devRoot>/disk/by-label
     std::int64_t nowSeconds = 0;  // the time letter bindings are kept by; 0: the system clock
+    std::string olderAppFolder;   // where Drives.txt is read from when appFolder has none
 };
 
 // Name of the file in the application folder that attaches image files as drives.
@@ -51,6 +52,14 @@ inline constexpr const char* kAttachedDrivesFile = "Drives.txt";
 // group in device-name order (sda, sda1, sda2, ..., sda10, sdb, sr0, ...). Loop devices without
 // a backing file and read-only loop devices are left out, as are devices that find no letter.
 std::vector<DriveEntry> listDrives(const DriveSources& sources);
+// The sources of the real system for the programs in appFolder, the application folder: an
+// installed copy keeps Drives.txt and Letters.txt in the user's settings folder
+// (platform/UserFolders.h) and still reads a Drives.txt an older copy left in appFolder.
+DriveSources driveSourcesFor(const std::string& appFolder);
+
+// appFolder is the application folder: an installed copy keeps Drives.txt and Letters.txt in the
+// user's settings folder (platform/UserFolders.h) and still reads a Drives.txt that an older copy
+// left in the application folder.
 std::vector<DriveEntry> listDrives(const std::string& appFolder);
 
 // The drive behind a letter (either case), or nothing. Resolving a letter also brings the

@@ -1,6 +1,7 @@
 #include "platform/RawDevice.h"
 
 #include "platform/DeviceUse.h"
+#include "platform/DiskService.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 namespace platform {
-
 namespace {
 
 // Opens path. A block device opened for writing is first checked for use by the system and then
@@ -23,7 +23,17 @@ int openChecked(const std::string& path, RawDevice::Access access, std::string* 
     struct stat st {};
     const bool block = ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
     const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (write && block ? O_EXCL : 0);
-    const int fd = ::open(path.c_str(), flags);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && block && (errno == EACCES || errno == EPERM)) {
+        // A user outside the disk group: the system's disk service may open it for them (also
+        // with O_EXCL for writing); the checks below apply to its descriptor as to our own.
+        DiskServiceOpen viaService = openThroughDiskService(path, write);
+        if (viaService.fd < 0) {
+            if (error) *error = permissionHelp(path, viaService.error);
+            return -1;
+        }
+        fd = viaService.fd;
+    }
     if (fd < 0) {
         const int code = errno;
         if (write && block && code == EBUSY) {

@@ -77,8 +77,10 @@ bool blockHoldsData(DiscReader& disc, std::uint64_t offset, std::uint64_t blockS
         *holds = true;
         return true;
     }
-    if (!disc.read(offset, scratch, static_cast<std::size_t>(blockSize))) return false;
-    *holds = !isAllZero(scratch, static_cast<std::size_t>(blockSize));
+    // Only the rest of the block: no byte is read twice.
+    const std::size_t rest = static_cast<std::size_t>(blockSize) - probe;
+    if (!disc.read(offset + probe, scratch, rest)) return false;
+    *holds = !isAllZero(scratch, rest);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FreeTable.h"
 #include "wbfs/Geometry.h"
+#include "wbfs/Partition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,14 +80,16 @@ bool blockHoldsData(DiscReader& disc, std::uint64_t offset, std::uint64_t blockS
 bool failWith(std::string* error, const std::string& text);
 
 // Walks the candidate blocks in runs of consecutive blocks and calls visit(index, data) for
-// every block that holds data. With needData, each run is read into buffer and data points at
-// the block's bytes; without it, blocks are only probed for data and data is nullptr.
-// visit.runDone() is called after each run, before buffer is used again.
+// every block that is sure or holds data. With needData, each run is read into buffer and
+// data points at the block's bytes; without it, blocks that are not sure are only probed for
+// data and data is nullptr. visit.runDone() is called after each run, before buffer is used
+// again.
 template <typename Visit>
-bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& candidates,
-                        std::uint64_t blockSize, AlignedBuffer& buffer, bool needData,
-                        const ProgressFn& progress, std::string* error, Visit&& visit)
+bool forEachStoredBlock(DiscReader& disc, const BlockCandidates& plan, std::uint64_t blockSize,
+                        AlignedBuffer& buffer, bool needData, const ProgressFn& progress, std::string* error,
+                        Visit&& visit)
 {
+    const std::vector<std::uint32_t>& candidates = plan.blocks;
     const std::size_t perChunk = std::max<std::size_t>(1, buffer.size() / blockSize);
     const std::uint64_t total = candidates.size() * blockSize;
     std::size_t i = 0;
@@ -98,13 +101,14 @@ bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& cand
             return failWith(error, "read error: " + disc.lastError());
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t index = candidates[i + k];
-            bool holds = true; // the header block is always kept
+            const bool sure = plan.sure[i + k];
+            bool holds = true;
             if (needData) {
                 const unsigned char* data = buffer.data() + k * blockSize;
-                if (index != 0) holds = !isAllZero(data, static_cast<std::size_t>(blockSize));
+                if (!sure) holds = !isAllZero(data, static_cast<std::size_t>(blockSize));
                 if (holds && !visit(index, data)) return false;
             } else {
-                if (index != 0 &&
+                if (!sure &&
                     !blockHoldsData(disc, std::uint64_t{index} * blockSize, blockSize, buffer.data(), &holds))
                     return failWith(error, "read error: " + disc.lastError());
                 if (holds && !visit(index, nullptr)) return false;

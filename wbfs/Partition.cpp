@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <map>
 
 namespace wbfs {
 namespace {
@@ -134,31 +134,34 @@ TableDamage Partition::tableDamage(const UsedBlocks& used) const
     return damage;
 }
 
-std::optional<std::vector<std::uint32_t>> Partition::candidateBlocks(DiscReader& disc,
-                                                                     PartitionSelection selection,
-                                                                     std::string* error)
+BlockCandidates Partition::candidateBlocks(DiscReader& disc, const StoragePlan& plan)
 {
-    auto ranges = selectedRanges(disc, selection, error);
-    if (!ranges) return std::nullopt;
     const std::uint64_t bs = geometry_.blockSize;
-    std::set<std::uint32_t> blocks;
-    for (const DiscRange& range : *ranges) {
-        const std::uint64_t end = std::min(range.end, std::max<std::uint64_t>(disc.size(), bs));
-        if (range.begin >= end) continue;
-        for (std::uint64_t b = range.begin / bs; b * bs < end; ++b) blocks.insert(static_cast<std::uint32_t>(b));
+    std::map<std::uint32_t, bool> blocks; // block, sure
+    blocks[0] = true;                     // the header block is always kept
+    for (const bool sure : {false, true}) {
+        for (const DiscRange& range : sure ? plan.used : plan.probed) {
+            const std::uint64_t end = std::min(range.end, std::max<std::uint64_t>(disc.size(), bs));
+            if (range.begin >= end) continue;
+            for (std::uint64_t b = range.begin / bs; b * bs < end; ++b) {
+                const auto index = static_cast<std::uint32_t>(std::min<std::uint64_t>(b, UINT32_MAX));
+                blocks[index] = blocks[index] || sure;
+            }
+        }
     }
-    blocks.insert(0); // the header block is always kept
-    std::vector<std::uint32_t> result;
-    for (std::uint32_t b : blocks)
-        if (b == 0 || disc.mayHoldData(std::uint64_t{b} * bs, bs)) result.push_back(b);
+    BlockCandidates result;
+    for (const auto& [b, sure] : blocks) {
+        if (b != 0 && !disc.mayHoldData(std::uint64_t{b} * bs, bs)) continue;
+        result.blocks.push_back(b);
+        result.sure.push_back(sure);
+    }
     return result;
 }
 
-std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, PartitionSelection selection,
+std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, const StoragePlan& plan,
                                                        const ProgressFn& progress, std::string* error)
 {
-    auto candidates = candidateBlocks(disc, selection, error);
-    if (!candidates) return std::nullopt;
+    const BlockCandidates candidates = candidateBlocks(disc, plan);
     AlignedBuffer buffer(std::max<std::uint64_t>(kChunkBytes, geometry_.blockSize));
     if (!buffer) {
         fail(error, "out of memory");
@@ -176,7 +179,7 @@ std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, Partiti
         }
         bool runDone() { return true; }
     } counter{0, geometry_.blocksPerDisc, error};
-    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, false, progress, error, counter))
+    if (!forEachStoredBlock(disc, candidates, geometry_.blockSize, buffer, false, progress, error, counter))
         return std::nullopt;
     return counter.count;
 }
@@ -196,7 +199,7 @@ bool Partition::writeHead(std::string* error)
     return true;
 }
 
-bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const ProgressFn& progress,
+bool Partition::addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
                         std::uint32_t* slotOut, std::string* error, TableDamage* damage)
 {
     unsigned char header[kDiscHeaderCopySize];
@@ -208,8 +211,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
     if (!slot) return fail(error, "no space left on device: the disc table is full");
 
     // Which disc blocks to store.
-    auto candidates = candidateBlocks(disc, selection, error);
-    if (!candidates) return false;
+    const BlockCandidates candidates = candidateBlocks(disc, plan);
 
     // Where to put them: blocks the free table marks free and no game uses. The table is
     // mended on the way: a block a game uses is marked used in what is written back.
@@ -229,7 +231,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
     if (!buffer) return fail(error, "out of memory");
     std::vector<std::uint16_t> blockTable(geometry_.blocksPerDisc, 0);
     BlockCopier copier(*device_, geometry_, disc, allocator, blockTable, buffer, inKernel, error);
-    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, !inKernel, progress, error, copier))
+    if (!forEachStoredBlock(disc, candidates, geometry_.blockSize, buffer, !inKernel, progress, error, copier))
         return false;
     if (!device_->flush()) return fail(error, "write error: " + device_->lastError());
 

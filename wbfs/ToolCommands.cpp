@@ -5,6 +5,7 @@
 #include "wbfs/DiscWriter.h"
 #include "wbfs/Partition.h"
 #include "wbfs/PrintableText.h"
+#include "wbfs/StoragePlan.h"
 #include "wbfs/ToolSupport.h"
 
 #include <cctype>
@@ -16,9 +17,7 @@ using platform::RawDevice;
 
 std::unique_ptr<RawDevice> openDevice(ToolRun& run, RawDevice::Access access)
 {
-    platform::DriveSources sources;
-    sources.appFolder = run.appFolder;
-    platform::DriveOpenResult opened = platform::openDrive(sources, run.drive, access);
+    platform::DriveOpenResult opened = platform::openDrive(platform::driveSourcesFor(run.appFolder), run.drive, access);
     if (opened.noSuchDrive) {
         run.out.errorLine("could not open drive " + run.drive.substr(0, 1) + ": no such drive");
         return nullptr;
@@ -123,6 +122,17 @@ std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path)
     return disc;
 }
 
+// What a copy of the disc keeps (see planStorage), with the key files of the application folder
+// and the user's configuration folder; nothing after an error line.
+std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection)
+{
+    CommonKeys keys(keyFolders(run.appFolder));
+    std::string why;
+    auto plan = planStorage(disc, selection, keys, &why);
+    if (!plan) run.out.errorLine(run.args[0] + ": " + why);
+    return plan;
+}
+
 int cmdEstimate(ToolRun& run)
 {
     if (run.args.size() == 2 && run.args[1] != "all") {
@@ -138,13 +148,17 @@ int cmdEstimate(ToolRun& run)
         run.out.errorLine(run.args[0] + ": not a Wii disc image");
         return kExitFailed;
     }
+    auto plan = planFor(run, *disc, selectionOf(run, 1));
+    if (!plan) return kExitFailed;
     std::string why;
-    auto blocks = partition->estimateBlocks(*disc, selectionOf(run, 1), nullptr, &why);
+    auto blocks = partition->estimateBlocks(*disc, *plan, nullptr, &why);
     if (!blocks) {
         run.out.errorLine(run.args[0] + ": " + why);
         return kExitFailed;
     }
+    // The note stands between the title line and the size, which stays the last line.
     run.out.line("estimating " + printableId(discId(header)) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    if (!plan->note.empty()) run.out.line(plan->note);
     run.out.line(fiveCharGibText(std::uint64_t{*blocks} * partition->geometry().blockSize));
     return kExitOk;
 }
@@ -159,12 +173,15 @@ int addImage(ToolRun& run, PartitionSelection selection)
     (void)disc->read(0, header, sizeof header);
     const std::string id = printableId(discId(header));
     run.out.line("adding " + id + " " + titleToUtf8(discTitleBytes(header)));
+    auto plan = planFor(run, *disc, selection);
+    if (!plan) return kExitFailed;
+    if (!plan->note.empty()) run.out.line(plan->note);
     ProgressLine progress(run.out);
     std::uint32_t slot = 0;
     std::string why;
     TableDamage damage;
     const bool ok = partition->addDisc(
-        *disc, selection, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+        *disc, *plan, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
         &slot, &why, &damage);
     progress.done();
     const std::string repair = "\"wbfs_win " + run.drive + " check repair\"";

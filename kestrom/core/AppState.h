@@ -9,10 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace kestrom {
+
+class DriveEventWatch;
 
 // One saved enabled state of the busy-state bookkeeping: the control's name, its element
 // (-1 for a plain control) and whether it was enabled.
@@ -29,6 +32,10 @@ struct AppState {
     QString SelectedDrive;          // selector entry of the selected WBFS drive; [0] is the letter
     QMap<QChar, QString> DriveIdentities;  // per letter, the device Drives lists (its identity)
     bool DriveSetChanged = false;   // the drive watch saw the number of drives change
+    bool SelectedDriveUnusable = false;  // the last read found no usable WBFS drive
+    // Whether a tick of the drive watch needs to read the drive list (device events); made when
+    // the drive handlers are connected.
+    std::shared_ptr<DriveEventWatch> DriveEvents;
     int SlotSectors = 0;            // sectors per WBFS disc slot; 0 = not yet known
     QString UnpackDir;              // folder under which archives are unpacked, ends in "/"
     QStringList Passwords{QString()};  // known archive passwords, at least one entry

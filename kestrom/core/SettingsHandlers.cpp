@@ -3,8 +3,10 @@
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/window/Wbfs.h"
+#include "platform/UserFolders.h"
 
 #include <QAction>
+#include <QFile>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -111,9 +113,13 @@ void loadTitlesAtStartup(Wbfs& w)
 
 void ReadSettings(Wbfs& w)
 {
-    const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
+    // An installed copy reads the user's own file, or the one an older copy left beside the program.
+    const QString path = QFile::decodeName(
+        platform::userFileToRead(platform::UserFileKind::Settings,
+                                 QFile::encodeName(w.applicationFolder()).toStdString(), kSettingsFileName)
+            .c_str());
     SettingsValues values = settingsFromWindow(w);
-    if (!readSettingsFile(path, w.applicationFolder(), values))
+    if (!readSettingsFile(path, w.dataFolder(), values))
         return;  // no file: the design defaults and the texts already applied stay
     applySettingsToWindow(w, values);
 
@@ -129,8 +135,8 @@ void ReadSettings(Wbfs& w)
 
 bool WriteSettings(const Wbfs& w)
 {
-    const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
-    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.applicationFolder()));
+    const QString path = w.settingsFolder() + QLatin1String(kSettingsFileName);
+    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.dataFolder()));
 }
 
 } // namespace kestrom

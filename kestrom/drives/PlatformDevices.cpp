@@ -17,9 +17,7 @@ DeviceOpener platformDeviceOpener(const QString& appFolder, const QString& liste
         const auto found = platform::findDrive(folder, drive[0]);
         if (!found) return nullptr;
         return openSectorDevice(QFile::decodeName(QByteArray::fromStdString(found->path)), [folder, drive, identity] {
-            platform::DriveSources sources;
-            sources.appFolder = folder;
-            return platform::openDrive(sources, drive, platform::RawDevice::Access::ReadWrite, identity).device;
+            return platform::openDrive(platform::driveSourcesFor(folder), drive, platform::RawDevice::Access::ReadWrite, identity).device;
         });
     };
 }

@@ -82,7 +82,7 @@ void askToStop(Wbfs& window)
 void endRun(Wbfs& window, AddSession& run)
 {
     const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());
-    writeAddTime(window.applicationFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
+    writeAddTime(window.dataFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
     window.CmdAdd->setText(message(window, 53));
     window.EnDisable(false, window.CmdAdd, true);
     window.state.OutputMode = kOutputIdle;

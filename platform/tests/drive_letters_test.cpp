@@ -26,7 +26,10 @@ struct FakeSys {
     }
     platform::DriveSources sources() const
     {
-        platform::DriveSources s{(root / "app").string(), (root / "sys").string(), (root / "dev").string()};
+        platform::DriveSources s;
+        s.appFolder = (root / "app").string();
+        s.sysRoot = (root / "sys").string();
+        s.devRoot = (root / "dev").string();
         s.nowSeconds = now;
         return s;
     }

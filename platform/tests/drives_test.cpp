@@ -34,7 +34,11 @@ struct FakeSystem {
     }
     platform::DriveSources sources() const
     {
-        return {(root / "app").string(), (root / "sys").string(), (root / "dev").string()};
+        platform::DriveSources s;
+        s.appFolder = (root / "app").string();
+        s.sysRoot = (root / "sys").string();
+        s.devRoot = (root / "dev").string();
+        return s;
     }
 };
 
