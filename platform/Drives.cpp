@@ -156,10 +156,13 @@ std::string DriveEntry::entryText() const
     return std::string(1, letter) + ": [" + label + "]";
 }
 
-std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+namespace {
+
+std::vector<std::pair<char, std::string>> readLetterFile(const std::string& appFolder,
+                                                         const char* fileName)
 {
     std::vector<std::pair<char, std::string>> images;
-    std::ifstream in(fs::path(appFolder) / kAttachedDrivesFile);
+    std::ifstream in(fs::path(appFolder) / fileName);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -181,26 +184,50 @@ std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& 
     return images;
 }
 
+} // namespace
+
+std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+{
+    return readLetterFile(appFolder, kAttachedDrivesFile);
+}
+
+std::vector<std::pair<char, std::string>> readAttachedOptical(const std::string& appFolder)
+{
+    const auto images = readAttachedImages(appFolder);
+    std::vector<std::pair<char, std::string>> optical;
+    for (const auto& drive : readLetterFile(appFolder, kAttachedOpticalFile)) {
+        const bool taken = std::any_of(images.begin(), images.end(),
+                                       [&drive](const auto& image) { return image.first == drive.first; });
+        if (!taken) optical.push_back(drive);
+    }
+    return optical;
+}
+
 std::vector<DriveEntry> listDrives(const DriveSources& sources)
 {
     std::vector<DriveEntry> drives;
     std::string imageLetters;
+    // An installed copy's own Drives.txt, else one an older copy left beside the programs.
     const std::string attachedFolder =
         !sources.olderAppFolder.empty() && !fs::exists(fs::path(sources.appFolder) / kAttachedDrivesFile)
             ? sources.olderAppFolder
             : sources.appFolder;
-    for (const auto& [letter, path] : readAttachedImages(attachedFolder)) {
+    const auto attach = [&drives, &imageLetters](char letter, const std::string& path, DriveType type) {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
+        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) return;
         DriveEntry entry;
         entry.letter = letter;
         entry.label = fs::path(path).filename().string();
-        entry.type = DriveType::Removable;
+        entry.type = type;
         entry.path = path;
         entry.identity = "image:" + path;
         drives.push_back(entry);
         imageLetters += letter;
-    }
+    };
+    for (const auto& [letter, path] : readAttachedImages(attachedFolder))
+        attach(letter, path, DriveType::Removable);
+    for (const auto& [letter, path] : readAttachedOptical(attachedFolder))
+        attach(letter, path, DriveType::Optical);
     const std::int64_t now = sources.nowSeconds != 0 ? sources.nowSeconds : static_cast<std::int64_t>(std::time(nullptr));
     std::vector<BlockDevice> devices;
     const std::vector<LetterBinding> bindings = updateLetterBindings(

@@ -45,6 +45,9 @@ struct DriveSources {
 
 // Name of the file in the application folder that attaches image files as drives.
 inline constexpr const char* kAttachedDrivesFile = "Drives.txt";
+// Name of the file in the application folder that attaches a device or image file as an
+// optical drive (same "letter: path" lines), for a disc image to be read like a DVD.
+inline constexpr const char* kAttachedOpticalFile = "OpticalDrives.txt";
 
 // Every drive, in letter order. Attached images keep their letters. A block device keeps the
 // letter bound to its identity in Letters.txt (see DriveLetters.h); a device seen for the first
@@ -70,6 +73,9 @@ std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter);
 // The "letter: path" lines of Drives.txt in appFolder, as written; malformed lines and repeated
 // letters are skipped. Relative paths are taken from appFolder.
 std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder);
+// The same for the optical drives attached in OpticalDrives.txt; a letter Drives.txt already
+// uses is left to Drives.txt.
+std::vector<std::pair<char, std::string>> readAttachedOptical(const std::string& appFolder);
 
 // Folder of the running program file (from /proc/self/exe), without a trailing "/"; empty when
 // it cannot be found.

@@ -2,10 +2,12 @@
 // are connected here as they arrive; events without a handler yet stay unconnected.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/archives/ArchiveHandlers.h"
 #include "kestrom/channels/ChannelHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/covers/CoverHandlers.h"
+#include "kestrom/disctools/DiscToolHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddHandlers.h"
@@ -32,10 +34,12 @@ void Wbfs::connectEvents()
     connectDriveHandlers(*this);
     connectIsoListHandlers(*this);
     connectAddHandlers(*this);
+    connectArchiveHandlers(*this);
     connectOperationHandlers(*this);
     connectTitlesHandlers(*this);
     connectChannelHandlers(*this);
     connectCoverHandlers(*this);
+    connectDiscToolHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
     // drop events, TmrCover, the command buttons, the sort options and the other menu entries.

@@ -77,6 +77,24 @@ TEST(Drives, LettersTypesAndLabels)
     EXPECT_FALSE(platform::findDrive(sys.sources(), 'z'));
 }
 
+TEST(Drives, OpticalDrivesAttachedInTheirOwnFile)
+{
+    FakeSystem sys;
+    sys.disk("sda", "0");
+    std::ofstream(sys.root / "disc.iso") << "x";
+    std::ofstream(sys.root / "image.wbfs") << "x";
+    std::ofstream(sys.root / "app/Drives.txt") << "d: " << (sys.root / "image.wbfs").string() << "\n";
+    std::ofstream(sys.root / "app/OpticalDrives.txt")
+        << "r: " << (sys.root / "disc.iso").string() << "\n"
+        << "d: " << (sys.root / "disc.iso").string() << "\n"   // Drives.txt has d
+        << "s: missing.iso\n";
+    std::vector<std::string> texts;
+    for (const auto& d : platform::listDrives(sys.sources()))
+        texts.push_back(d.entryText() + " " + std::to_string(static_cast<int>(d.type)));
+    const std::vector<std::string> expected = {"c: [sda] 3", "d: [image.wbfs] 2", "r: [disc.iso] 5"};
+    EXPECT_EQ(texts, expected);
+}
+
 TEST(Drives, RawDeviceReadsAndWritesAtByteOffsets)
 {
     FakeSystem sys;
