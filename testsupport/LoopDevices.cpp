@@ -12,6 +12,7 @@ LoopDevice::LoopDevice(const QString& image, Options options)
     QStringList args{QStringLiteral("-f"), QStringLiteral("--show")};
     if (options.readOnly) args << QStringLiteral("--read-only");
     if (options.partitions) args << QStringLiteral("-P");
+    if (options.sectorSize != 0) args << QStringLiteral("--sector-size") << QString::number(options.sectorSize);
     args << image;
     QString output;
     const int code = runProgram(QStringLiteral("losetup"), args, &output, ProgramOutput::StandardOnly);

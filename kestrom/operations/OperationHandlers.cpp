@@ -5,6 +5,7 @@
 #include "kestrom/drives/DriveSafety.h"
 #include "kestrom/operations/ExtractNaming.h"
 #include "kestrom/operations/OperationHandlerSupport.h"
+#include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "platform/DeviceContents.h"
@@ -157,6 +158,7 @@ void CmdDel_Click(Wbfs& window)
     }
     window.LblDone->clear();
     window.state.OutputMode = 0;
+    if (row >= 0) repairAfterStop(window);
     RefreshDriveList(window, window.state.SelectedDrive);
 }
 
