@@ -41,6 +41,7 @@ void DOS::raiseOutputs(const QString& text)
 QString DOS::ExecuteCommand(const QString& DOSCommand)
 {
     const platform::StartSettings settings = std::exchange(nextRun_, platform::StartSettings{});
+    lastRunStopped_ = false;
     if (!DOSCommand.isEmpty())
         commandLine_ = DOSCommand;
     if (commandLine_.isEmpty())
@@ -100,6 +101,7 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
     }
 
     raiseOutputs(total);
+    lastRunStopped_ = stopped;
     if (stopped)
         process.kill();
     process.release();

@@ -49,6 +49,8 @@ public:
     }
 
     bool StoppIt() const { return stoppIt_; }
+    // True when the last run was stopped before the program ended (its work may be cut short).
+    bool lastRunStopped() const { return lastRunStopped_; }
     void setStoppIt(bool stop) { stoppIt_ = stop; }
 
     std::function<void(const QString& CommandOutputs)> OnReceiveOutputs;
@@ -62,6 +64,7 @@ private:
     QString outputs_;
     const QString* live_ = nullptr; // output of the run in progress, when one is
     bool stoppIt_ = false;
+    bool lastRunStopped_ = false;
     platform::StartSettings nextRun_;
 };
 
