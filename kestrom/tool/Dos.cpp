@@ -42,7 +42,6 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
 {
     lastRunStopped_ = false;
     const platform::StartSettings settings = std::exchange(nextRun_, platform::StartSettings{});
-    lastRunStopped_ = false;
     if (!DOSCommand.isEmpty())
         commandLine_ = DOSCommand;
     if (commandLine_.isEmpty())
@@ -102,7 +101,6 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
     }
 
     raiseOutputs(total);
-    lastRunStopped_ = stopped;
     if (stopped)
         process.kill();
     process.release();

@@ -49,8 +49,6 @@ public:
     }
 
     bool StoppIt() const { return stoppIt_; }
-    // True when the last run was stopped before the program ended (its work may be cut short).
-    bool lastRunStopped() const { return lastRunStopped_; }
     void setStoppIt(bool stop) { stoppIt_ = stop; }
     // Whether the last run was ended by a stop before the program's output ended: the program
     // was killed and may have left its work half done.
