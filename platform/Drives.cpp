@@ -268,9 +268,33 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
     return drives;
 }
 
+namespace {
+
+std::string& testSysRoot()
+{
+    static std::string root;
+    return root;
+}
+
+std::string& testDevRoot()
+{
+    static std::string root;
+    return root;
+}
+
+} // namespace
+
+void useSystemRootsForTesting(const std::string& sysRoot, const std::string& devRoot)
+{
+    testSysRoot() = sysRoot;
+    testDevRoot() = devRoot;
+}
+
 DriveSources driveSourcesFor(const std::string& appFolder)
 {
     DriveSources sources;
+    if (!testSysRoot().empty()) sources.sysRoot = testSysRoot();
+    if (!testDevRoot().empty()) sources.devRoot = testDevRoot();
     const std::string folder = userFolder(UserFileKind::Settings, appFolder);
     sources.appFolder = folder.empty() ? appFolder : folder;
     if (sources.appFolder != appFolder) sources.olderAppFolder = appFolder;

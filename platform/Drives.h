@@ -60,6 +60,11 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources);
 // (platform/UserFolders.h) and still reads a Drives.txt an older copy left in appFolder.
 DriveSources driveSourcesFor(const std::string& appFolder);
 
+// For tests of a program that lists this machine's drives: from now on driveSourcesFor reads
+// block devices below these roots instead of /sys and /dev (an empty fake), so that the loop
+// devices other tests make meanwhile never appear in its lists. Drives.txt is read as before.
+void useSystemRootsForTesting(const std::string& sysRoot, const std::string& devRoot);
+
 // appFolder is the application folder: an installed copy keeps Drives.txt and Letters.txt in the
 // user's settings folder (platform/UserFolders.h) and still reads a Drives.txt that an older copy
 // left in the application folder.

@@ -4,6 +4,7 @@
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/tests/TestWindow.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -68,6 +69,7 @@ class StartupTest : public QObject {
 
     std::unique_ptr<Wbfs> startWindow(common::Prompts* prompts)
     {
+        kestrom::hideSystemDrives();
         auto w = std::make_unique<Wbfs>(app_);
         w->setShiftQuery([] { return false; });
         w->setPrompts(prompts);

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/ScriptedPrompts.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/tests/TestWindow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -140,6 +141,7 @@ inline QString OperationWindowFixture::wbfs(const QStringList& arguments) const
 
 inline Wbfs& OperationWindowFixture::openWindow()
 {
+    hideSystemDrives();
     window_ = std::make_unique<Wbfs>(appFolder());
     window_->setPrompts(&prompts);
     window_->setShiftQuery([] { return false; });

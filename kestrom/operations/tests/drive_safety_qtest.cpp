@@ -8,7 +8,6 @@
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 #include "kestrom/window/tests/TestWindow.h"
-#include "platform/Drives.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/LoopDevices.h"
 #include "testsupport/WiiDisc.h"
@@ -67,7 +66,8 @@ class DriveSafetyTest : public QObject {
 
     std::unique_ptr<Wbfs> startWindow()
     {
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
+        // These tests work on real loop devices: the window lists this machine's drives.
+        auto w = kestrom::makeTestWindow(app_->path(), &prompts_, true);
         w->show();
         kestrom::Form_Load(*w);
         return w;

@@ -1,16 +1,41 @@
 #pragma once
 #include "common/Prompts.h"
 #include "kestrom/window/Wbfs.h"
+#include "platform/Drives.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <memory>
 
 namespace kestrom {
 
-// A main window for tests on the given application folder: questions go to prompts, the drive
-// watch is stopped (tests fire it themselves) and Shift counts as never held.
-inline std::unique_ptr<Wbfs> makeTestWindow(const QString& applicationFolder, common::Prompts* prompts)
+// The window lists the drives attached in its application folder's Drives.txt but none of this
+// machine's block devices: tests running alongside make loop devices (some of them WBFS) that
+// would otherwise come and go in its lists.
+// The empty fake /sys and /dev live beside the test programs (never in a temporary folder a
+// test may be watching).
+inline void hideSystemDrives()
 {
+    const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/no-system-drives");
+    QDir().mkpath(empty + QStringLiteral("/sys/block"));
+    QDir().mkpath(empty + QStringLiteral("/dev"));
+    platform::useSystemRootsForTesting(QFile::encodeName(empty + QStringLiteral("/sys")).toStdString(),
+                                       QFile::encodeName(empty + QStringLiteral("/dev")).toStdString());
+}
+
+// A main window for tests on the given application folder: questions go to prompts, the drive
+// watch is stopped (tests fire it themselves), Shift counts as never held, and only the drives
+// of the application folder are listed (hideSystemDrives).
+// systemDrives: list this machine's block devices too (tests of real loop devices).
+inline std::unique_ptr<Wbfs> makeTestWindow(const QString& applicationFolder, common::Prompts* prompts,
+                                            bool systemDrives = false)
+{
+    if (systemDrives)
+        platform::useSystemRootsForTesting(std::string(), std::string());
+    else
+        hideSystemDrives();
     auto w = std::make_unique<Wbfs>(applicationFolder);
     w->Timer1->stop();
     w->setShiftQuery([] { return false; });
