@@ -40,9 +40,6 @@ void Wbfs::connectEvents()
     connectChannelHandlers(*this);
     connectCoverHandlers(*this);
     connectDiscToolHandlers(*this);
-
-    // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
-    // drop events, TmrCover, the command buttons, the sort options and the other menu entries.
 }
 
 void Wbfs::connectLanguageEntry(int index)
