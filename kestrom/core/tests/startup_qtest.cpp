@@ -278,7 +278,10 @@ private slots:
         kestrom::Form_Load(*w);  // the drive watch's rerun
         QCOMPARE(w->MnuLang.size(), std::size_t{2});  // the menu is built once
         QCOMPARE(w->state.SplitterY, 300);  // where the user put it
-        QCOMPARE(w->state.Passwords, QStringList{QString()});
+        // The known passwords are loaded afresh (the empty one first; the keyring the tests share
+        // may hold others), not kept from before.
+        QCOMPARE(w->state.Passwords.value(0), QString());
+        QVERIFY(!w->state.Passwords.contains(QStringLiteral("a")) && !w->state.Passwords.contains(QStringLiteral("b")));
         QCOMPARE(w->state.UnpackDir, QString::fromStdString(platform::tempPath()));
     }
 };

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -162,11 +163,21 @@ class AddRunTest : public QObject {
     {
         selectFiles(w, {"a.iso", "b b.iso", "c.iso", "ondrive.iso"});
         BusyLook look;
-        QTimer::singleShot(0, &w, [&] {
+        // The look is taken once the progress line shows the first file (on a loaded machine the
+        // tool's first output may take a while), and at the latest after two seconds.
+        QTimer poll;
+        QElapsedTimer since;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+            if (w.LblDone->text().isEmpty() && since.elapsed() < 2000) return;
+            poll.stop();
             look = lookAt(w);
             inside();
         });
+        since.start();
+        poll.start();
         w.CmdAdd->click();
+        poll.stop();
         return look;
     }
 
