@@ -1,0 +1,306 @@
+// The tool's commands on a folder drive: games as one-disc WBFS files under a wbfs folder.
+#include "wbfs/FolderCommands.h"
+
+#include "platform/Drives.h"
+#include "wbfs/DiscWriter.h"
+#include "wbfs/FolderDrive.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/mman.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace wbfs {
+namespace {
+
+struct FolderRun {
+    ToolRun& run;
+    FolderDrive drive;
+};
+
+void printProblems(ToolRun& run, const FolderScan& scan)
+{
+    for (const std::string& problem : scan.problems) run.out.errorLine(problem);
+}
+
+int cmdList(FolderRun& f)
+{
+    const FolderScan scan = f.drive.scan();
+    printProblems(f.run, scan);
+    if (scan.games.empty()) {
+        f.run.out.line("wbfs is empty");
+        return kExitOk;
+    }
+    for (const FolderGame& game : scan.games) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%-5llu", static_cast<unsigned long long>(game.bytes >> 20));
+        std::string id = game.id;
+        for (char& c : id)
+            if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+        f.run.out.line(id + std::string(size).substr(0, 5) + " " + titleToUtf8(game.titleBytes));
+    }
+    f.run.out.line("------------");
+    f.run.out.line(std::to_string(scan.games.size()) + " games in " + f.drive.wbfsFolder());
+    return kExitOk;
+}
+
+int cmdInfo(FolderRun& f)
+{
+    struct statvfs vfs {};
+    if (::statvfs(f.drive.root().c_str(), &vfs) != 0) {
+        f.run.out.errorLine("could not get the size of " + f.drive.root());
+        return kExitFailed;
+    }
+    const std::uint64_t total = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
+    const std::uint64_t free = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    f.run.out.line("total:  " + gibText(total));
+    f.run.out.line("used:   " + gibText(total > free ? total - free : 0));
+    f.run.out.line("free:   " + gibText(free));
+    return kExitOk;
+}
+
+PartitionSelection selectionOf(const ToolRun& run, std::size_t argIndex)
+{
+    return run.args.size() > argIndex && run.args[argIndex] == "all" ? PartitionSelection::All
+                                                                     : PartitionSelection::GamePartitions;
+}
+
+std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path, unsigned char* header)
+{
+    std::string why;
+    auto disc = openDiscImage(path, &why);
+    if (!disc) {
+        run.out.errorLine(why);
+        return nullptr;
+    }
+    if (!disc->read(0, header, kDiscHeaderBytes) || !hasWiiMagic(header)) {
+        run.out.errorLine(path + ": not a Wii disc image");
+        return nullptr;
+    }
+    return disc;
+}
+
+// What the game's file would take: its blocks in a container of one disc, plus block 0.
+int cmdEstimate(FolderRun& f)
+{
+    ToolRun& run = f.run;
+    if (run.args.size() == 2 && run.args[1] != "all") {
+        printUsage(run.out, true);
+        return kExitUsage;
+    }
+    unsigned char header[kDiscHeaderBytes];
+    auto disc = openImage(run, run.args[0], header);
+    if (!disc) return kExitFailed;
+    // A container in memory: the estimate writes nothing to the drive.
+    const int memory = ::memfd_create("estimate", MFD_CLOEXEC);
+    std::string why = "could not make a container in memory";
+    std::unique_ptr<Partition> partition;
+    if (memory >= 0 && ::ftruncate(memory, static_cast<off_t>(std::uint64_t{4483} << 21)) == 0) {
+        auto device = platform::RawDevice::open("/proc/self/fd/" + std::to_string(memory),
+                                                platform::RawDevice::Access::ReadWrite, &why);
+        if (device && Partition::format(*device, &why)) partition = Partition::open(std::move(device), &why);
+    }
+    if (memory >= 0) ::close(memory);
+    std::optional<std::uint32_t> blocks;
+    if (partition) blocks = partition->estimateBlocks(*disc, selectionOf(run, 1), nullptr, &why);
+    if (!blocks) {
+        run.out.errorLine(run.args[0] + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("estimating " + discId(header) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    run.out.line(fiveCharGibText(std::uint64_t{*blocks + 1} * partition->geometry().blockSize));
+    return kExitOk;
+}
+
+int addImage(FolderRun& f, PartitionSelection selection)
+{
+    ToolRun& run = f.run;
+    unsigned char header[kDiscHeaderBytes];
+    auto disc = openImage(run, run.args[0], header);
+    if (!disc) return kExitFailed;
+    run.out.line("adding " + discId(header) + " " + titleToUtf8(discTitleBytes(header)));
+    ProgressLine progress(run.out);
+    std::string written, why;
+    const bool ok = f.drive.addDisc(
+        *disc, selection, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+        &written, &why);
+    progress.done();
+    if (!ok) {
+        run.out.errorLine(run.args[0] + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("added " + discId(header) + " to " + written);
+    return kExitOk;
+}
+
+int cmdAdd(FolderRun& f) { return addImage(f, PartitionSelection::GamePartitions); }
+int cmdAddAll(FolderRun& f) { return addImage(f, PartitionSelection::All); }
+
+// The one game with the ID; nothing, with a line, when there is none or more than one.
+std::optional<FolderGame> findGame(FolderRun& f, const std::string& id)
+{
+    std::optional<FolderGame> found;
+    for (FolderGame& game : f.drive.scan().games) {
+        if (game.id != id) continue;
+        if (found) {
+            f.run.out.errorLine("game " + id + " is stored twice: " + found->pieces[0] + " and " + game.pieces[0] +
+                                "; remove one of them first");
+            return std::nullopt;
+        }
+        found = std::move(game);
+    }
+    if (!found) f.run.out.errorLine("disc " + id + " is not on this drive");
+    return found;
+}
+
+int cmdRemove(FolderRun& f)
+{
+    auto game = findGame(f, f.run.args[0]);
+    if (!game) return kExitFailed;
+    std::string why;
+    if (!f.drive.removeGame(*game, &why)) {
+        f.run.out.errorLine(why);
+        return kExitFailed;
+    }
+    f.run.out.line("removed " + f.run.args[0]);
+    return kExitOk;
+}
+
+int extractTo(FolderRun& f, bool ciso)
+{
+    ToolRun& run = f.run;
+    const std::string& id = run.args[0];
+    const std::string& target = run.args[1];
+    auto game = findGame(f, id);
+    if (!game) return kExitFailed;
+    std::string why;
+    auto partition = FolderDrive::openGame(*game, platform::RawDevice::Access::ReadOnly, &why);
+    std::optional<DiscEntry> entry;
+    if (partition) entry = partition->readDisc(0, &why);
+    if (!entry) {
+        run.out.errorLine(game->pieces[0] + ": " + why);
+        return kExitFailed;
+    }
+    auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
+    if (!writer) {
+        run.out.errorLine("unable to open disc file " + target + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("extracting " + id + " " + titleToUtf8(entry->titleBytes()) + " to " + target);
+    auto disc = partition->openDisc(*entry);
+    ProgressLine progress(run.out);
+    const bool ok = copyDisc(*disc, *writer,
+                             [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+                             &why);
+    progress.done();
+    if (!ok) {
+        run.out.errorLine("unable to write disc file " + target + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("extracted " + id);
+    return kExitOk;
+}
+
+int cmdExtract(FolderRun& f) { return extractTo(f, false); }
+int cmdExtractCiso(FolderRun& f) { return extractTo(f, true); }
+
+int cmdRename(FolderRun& f)
+{
+    auto game = findGame(f, f.run.args[0]);
+    if (!game) return kExitFailed;
+    std::string why;
+    if (!f.drive.renameGame(*game, f.run.args[1], &why)) {
+        f.run.out.errorLine(why);
+        return kExitFailed;
+    }
+    f.run.out.line("renamed " + f.run.args[0]);
+    return kExitOk;
+}
+
+int cmdInit(FolderRun& f)
+{
+    std::error_code ec;
+    fs::create_directories(f.drive.wbfsFolder(), ec);
+    if (ec) {
+        f.run.out.errorLine("unable to open disc file " + f.drive.wbfsFolder() + ": " + ec.message());
+        return kExitFailed;
+    }
+    f.run.out.line("games go to " + f.drive.wbfsFolder() + "; nothing was erased");
+    return kExitOk;
+}
+
+// Names what is wrong and what interrupted adds and removes left; repair deletes the leftovers.
+int cmdCheck(FolderRun& f, bool repair)
+{
+    const FolderScan scan = f.drive.scan();
+    const CheckReport report = checkFolderGames(scan);
+    for (const std::string& note : report.notes) f.run.out.line("note: " + note);
+    for (const std::string& error : report.errors) f.run.out.line("error: " + error);
+    std::size_t left = 0;
+    for (const std::string& path : scan.leftovers) {
+        std::error_code ec;
+        if (repair && fs::remove(path, ec)) {
+            f.run.out.line("removed leftover " + path);
+            continue;
+        }
+        f.run.out.line("error: leftover of an interrupted add or remove: " + path);
+        ++left;
+    }
+    const std::size_t errors = report.errors.size() + left;
+    if (errors == 0) {
+        f.run.out.line("no errors found");
+        return kExitOk;
+    }
+    f.run.out.line(std::to_string(errors) + " errors found");
+    return kExitFailed;
+}
+
+} // namespace
+
+std::optional<std::string> folderDriveOf(const ToolRun& run)
+{
+    std::string path = run.drive;
+    const bool letter = (path.size() == 1 || (path.size() == 2 && path[1] == ':')) &&
+                        std::isalpha(static_cast<unsigned char>(path[0]));
+    if (letter) {
+        auto entry = platform::findDrive(run.appFolder, path[0]);
+        if (!entry) return std::nullopt;
+        path = entry->path;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return std::nullopt;
+    return path;
+}
+
+int runFolderCommand(const std::string& command, ToolRun& run, const std::string& folder)
+{
+    static const std::map<std::string, std::function<int(FolderRun&)>> commands = {
+        {"list", cmdList},
+        {"info", cmdInfo},
+        {"estimate", cmdEstimate},
+        {"add", cmdAdd},
+        {"addall", cmdAddAll},
+        {"remove", cmdRemove},
+        {"extract", cmdExtract},
+        {"extractciso", cmdExtractCiso},
+        {"rename", cmdRename},
+        {"init", cmdInit},
+        {"check", [](FolderRun& f) { return cmdCheck(f, false); }},
+        {"repair", [](FolderRun& f) { return cmdCheck(f, true); }},
+    };
+    FolderRun f{run, FolderDrive(folder)};
+    auto it = commands.find(command);
+    if (it == commands.end()) {
+        printUsage(run.out, true);
+        return kExitUsage;
+    }
+    return it->second(f);
+}
+
+} // namespace wbfs
