@@ -88,6 +88,8 @@ MountedFileSystem describe(const MountLine& line)
     }
     // FAT keeps a file's size in 32 bits.
     if (fs.format == "vfat" || fs.format == "msdos") fs.maxFileSize = 0xFFFFFFFFull;
+    // fusefat refuses writes at 2 GiB and beyond (EPERM), below FAT's own limit.
+    if (fs.type == "fuse.fusefat") fs.maxFileSize = 0x7FFFFFFFull;
     struct statvfs vfs {};
     if (::statvfs(line.mountPoint.c_str(), &vfs) == 0) {
         fs.totalBytes = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;

@@ -4,6 +4,7 @@
 #include "platform/FileSystems.h"
 #include "wbfs/ToolOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,8 +90,10 @@ void removeFiles(const std::vector<std::string>& paths)
 std::uint64_t FolderDrive::pieceSize() const
 {
     auto fileSystem = platform::fileSystemAt(fs::exists(wbfs_) ? wbfs_ : root_);
-    if (fileSystem && fileSystem->maxFileSize != 0 && fileSystem->maxFileSize < kContainerSize) return kSplitPieceSize;
-    return 0;
+    if (!fileSystem || fileSystem->maxFileSize == 0 || fileSystem->maxFileSize >= kContainerSize) return 0;
+    // Whole Wii sectors, one sector short of the limit, as the reference tool splits.
+    const std::uint64_t limit = ((fileSystem->maxFileSize + 1) / kWiiSectorSize) * kWiiSectorSize - kWiiSectorSize;
+    return std::min(limit, kSplitPieceSize);
 }
 
 bool FolderDrive::addDisc(DiscReader& disc, PartitionSelection selection, const ProgressFn& progress,
@@ -214,8 +217,13 @@ bool FolderDrive::renameGame(const FolderGame& game, const std::string& titleUtf
     if (renamed == folder) return true;
     std::error_code ec;
     if (fs::exists(renamed, ec)) return fail(error, "the title is renamed, but the folder stays: " + renamed.string() + " exists");
-    fs::rename(folder, renamed, ec);
-    if (ec) return fail(error, "the title is renamed, but the folder stays: " + ec.message());
+    // The pieces move one by one into a new folder, the first piece last; folder renames
+    // lose the folder's files on fusefat.
+    fs::create_directory(renamed, ec);
+    for (std::size_t i = game.pieces.size(); !ec && i-- > 0;)
+        fs::rename(game.pieces[i], renamed / fs::path(game.pieces[i]).filename(), ec);
+    if (ec) return fail(error, "the title is renamed, but the files could not move to " + renamed.string() + ": " + ec.message());
+    if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
     return true;
 }
 

@@ -1,0 +1,149 @@
+// wbfs_win on folder drives: FAT32, exFAT and NTFS images mounted through FUSE, games as
+// one-disc WBFS files under wbfs/, cross-checked with wit.
+#include "wbfs/tests/FuseMounts.h"
+#include "wbfs/tests/WbfsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace wbfs::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+constexpr std::uint64_t GiB = 1024 * MiB;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void writeNew(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A disc with a real (fake-signed) game partition, built by wit from a small folder.
+std::string makeWitDisc(const TempDir& dir, const std::string& id, const std::string& title)
+{
+    const std::string src = dir.path("src-" + id);
+    fs::create_directories(src + "/sys");
+    fs::create_directories(src + "/files");
+    std::vector<unsigned char> boot(0x440, 0);
+    std::copy(id.begin(), id.end(), boot.begin());
+    const unsigned char magic[4] = {0x5D, 0x1C, 0x9E, 0xA3};
+    std::copy(magic, magic + 4, boot.begin() + 0x18);
+    std::copy(title.begin(), title.end(), boot.begin() + 0x20);
+    writeNew(src + "/sys/boot.bin", boot);
+    writeNew(src + "/sys/bi2.bin", std::vector<unsigned char>(0x2000, 0));
+    std::vector<unsigned char> loader(0x120, 0);
+    const std::string date = "2008/01/01";
+    std::copy(date.begin(), date.end(), loader.begin());
+    loader[0x16] = 0x01; // 0x100 bytes of code
+    writeNew(src + "/sys/apploader.img", loader);
+    writeNew(src + "/sys/main.dol", std::vector<unsigned char>(0x200, 0));
+    makeDisc(src + "/files/data.bin", "DATA00", "", 3 * MiB, {{0, 3 * MiB}}, 5);
+    const std::string iso = dir.path(id + ".iso");
+    const RunResult r = runProgram({"wit", "-q", "COPY", src, iso});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return iso;
+}
+
+// The lines of a list before the "------------" line.
+std::string games(const RunResult& list) { return list.output.substr(0, list.output.find("------------\r\n")); }
+
+class FolderDriveTest : public ::testing::TestWithParam<FsKind> {};
+
+} // namespace
+
+TEST_P(FolderDriveTest, AddsListsExtractsRenamesAndRemovesAsWitReadsThem)
+{
+    TempDir dir;
+    TestMount mount(GetParam(), 1 * GiB, dir.root());
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    const std::string& root = mount.root();
+    const std::string wit = makeWitDisc(dir, "RZZW01", "Wit Game: One?");
+    makeDisc(dir.path("a.iso"), "RZZA01", "Alpha.", 5 * MiB, {{3 * MiB, 1000}});
+
+    EXPECT_EQ(runTool({root, "list"}).output, "wbfs is empty\r\n");
+    for (const std::string& image : {wit, dir.path("a.iso")}) {
+        const RunResult add = runTool({root, "add", image});
+        ASSERT_EQ(add.exitCode, 0) << add.output;
+    }
+    // Folder names without the characters FAT refuses and without a trailing dot.
+    const std::string witFile = root + "/wbfs/Wit Game_ One_ [RZZW01]/RZZW01.wbfs";
+    const std::string alphaFile = root + "/wbfs/Alpha [RZZA01]/RZZA01.wbfs";
+    ASSERT_TRUE(fs::exists(witFile));
+    ASSERT_TRUE(fs::exists(alphaFile));
+    EXPECT_EQ(fileSize(alphaFile), 6 * MiB) << "block 0 and the disc's two blocks with data";
+    // Sorted by path: "Alpha [RZZA01]" before "Wit Game...".
+    EXPECT_EQ(games(runTool({root, "list"})), "RZZA016     Alpha.\r\n"
+                                              "RZZW01" + std::to_string(fileSize(witFile) >> 20) + "    Wit Game: One?\r\n");
+
+    // wit reads the file we wrote and extracts the same disc as we do.
+    const RunResult witList = runProgram({"wit", "LIST", witFile});
+    EXPECT_TRUE(contains(witList.output, "RZZW01")) << witList.output;
+    ASSERT_EQ(runProgram({"wit", "-q", "COPY", witFile, dir.path("by-wit.iso")}).exitCode, 0);
+    const RunResult extract = runTool({root, "extract", "RZZW01", dir.path("by-us.iso")});
+    ASSERT_EQ(extract.exitCode, 0) << extract.output;
+    std::string why;
+    EXPECT_TRUE(sameSparseContents(dir.path("by-us.iso"), wit, &why)) << why;
+    EXPECT_TRUE(sameSparseContents(dir.path("by-wit.iso"), wit, &why)) << why;
+
+    const RunResult rename = runTool({root, "rename", "RZZW01", "New <Name>"});
+    ASSERT_EQ(rename.exitCode, 0) << rename.output;
+    EXPECT_TRUE(fs::exists(root + "/wbfs/New _Name_ [RZZW01]/RZZW01.wbfs"));
+    EXPECT_FALSE(fs::exists(root + "/wbfs/Wit Game_ One_ [RZZW01]"));
+    EXPECT_TRUE(contains(runTool({root, "list"}).output, "    New <Name>\r\n"));
+    EXPECT_TRUE(contains(runProgram({"wit", "LIST", root + "/wbfs/New _Name_ [RZZW01]/RZZW01.wbfs"}).output,
+                         "New <Name>"));
+
+    EXPECT_EQ(runTool({root, "check"}).output, "no errors found\r\n");
+    const RunResult remove = runTool({root, "remove", "RZZA01"});
+    ASSERT_EQ(remove.exitCode, 0) << remove.output;
+    EXPECT_FALSE(fs::exists(root + "/wbfs/Alpha [RZZA01]")) << "the emptied folder goes too";
+    EXPECT_EQ(games(runTool({root, "list"})).substr(0, 6), "RZZW01");
+}
+
+TEST_P(FolderDriveTest, ReadsAndRemovesWhatWitWrites)
+{
+    TempDir dir;
+    TestMount mount(GetParam(), 1 * GiB, dir.root());
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    const std::string& root = mount.root();
+    // fusefat cannot shorten a file, which wit does at the end of a copy: there wit writes
+    // to the local disk and the file is copied onto the drive, as a user would.
+    auto witCopy = [&](const std::string& disc, const std::string& target) {
+        const bool direct = GetParam() != FsKind::Fat32;
+        const std::string out = direct ? target : dir.path("wit.wbfs");
+        fs::remove(out);
+        const RunResult r = runProgram({"wit", "-q", "COPY", "--wbfs", disc, out});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        if (!direct) {
+            EXPECT_EQ(runProgram({"cp", out, target}).exitCode, 0);
+        }
+    };
+    const std::string disc = makeWitDisc(dir, "RZZX01", "Made By Wit");
+    fs::create_directories(root + "/wbfs/Made By Wit [RZZX01]");
+    witCopy(disc, root + "/wbfs/Made By Wit [RZZX01]/RZZX01.wbfs");
+    // A flat file straight in wbfs/, as older loaders keep them.
+    const std::string flat = makeWitDisc(dir, "RZZY01", "Flat One");
+    witCopy(flat, root + "/wbfs/RZZY01.wbfs");
+
+    const RunResult list = runTool({root + "/wbfs", "list"});
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_EQ(games(list), "RZZY0110    Flat One\r\nRZZX0110    Made By Wit\r\n");
+    ASSERT_EQ(runTool({root, "extract", "RZZX01", dir.path("x.iso")}).exitCode, 0);
+    std::string why;
+    EXPECT_TRUE(sameSparseContents(dir.path("x.iso"), disc, &why)) << why;
+    EXPECT_EQ(runTool({root, "remove", "RZZY01"}).exitCode, 0);
+    EXPECT_EQ(runTool({root, "remove", "RZZX01"}).exitCode, 0);
+    EXPECT_EQ(runTool({root, "list"}).output, "wbfs is empty\r\n");
+    EXPECT_TRUE(fs::is_empty(root + "/wbfs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderDriveTest,
+                         ::testing::Values(FsKind::Fat32, FsKind::Exfat, FsKind::Ntfs),
+                         [](const auto& row) { return std::string(kindName(row.param)); });
