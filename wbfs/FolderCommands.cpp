@@ -247,6 +247,10 @@ int cmdCheck(FolderRun& f, bool repair)
         std::error_code ec;
         if (repair && fs::remove(path, ec)) {
             f.run.out.line("removed leftover " + path);
+            // A game folder that held nothing else goes with it.
+            const fs::path folder = fs::path(path).parent_path();
+            if (folder != fs::path(f.drive.wbfsFolder()) && fs::is_empty(folder, ec) && fs::remove(folder, ec))
+                f.run.out.line("removed leftover " + folder.string());
             continue;
         }
         f.run.out.line("error: leftover of an interrupted add or remove: " + path);

@@ -51,6 +51,11 @@ std::string makeWitDisc(const TempDir& dir, const std::string& id, const std::st
     return iso;
 }
 
+std::string pieceOf(const std::string& first, int index)
+{
+    return first.substr(0, first.size() - 1) + std::to_string(index);
+}
+
 // The lines of a list before the "------------" line.
 std::string games(const RunResult& list) { return list.output.substr(0, list.output.find("------------\r\n")); }
 
@@ -147,3 +152,132 @@ TEST_P(FolderDriveTest, ReadsAndRemovesWhatWitWrites)
 INSTANTIATE_TEST_SUITE_P(FileSystems, FolderDriveTest,
                          ::testing::Values(FsKind::Fat32, FsKind::Exfat, FsKind::Ntfs),
                          [](const auto& row) { return std::string(kindName(row.param)); });
+
+// The next tests need no particular file system: a folder on the test machine's own disk.
+
+TEST(FolderDrive, ReadsSplitPiecesWwtWritesAndNamesAMissingPiece)
+{
+    TempDir dir;
+    // One byte in every 2 MiB block: 600 MiB stored, in three pieces of 256 MiB (pieces of
+    // 4 GiB work alike and take minutes to write).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> fill;
+    for (std::uint64_t at = 2 * MiB; at < 600 * MiB; at += 2 * MiB) fill.emplace_back(at + 999, 1);
+    makeDisc(dir.path("big.iso"), "RZZS01", "Split By Wwt", 600 * MiB, fill);
+    const std::string folder = dir.path("drive/wbfs");
+    fs::create_directories(folder);
+    const std::string first = folder + "/RZZS01.wbfs";
+    ASSERT_EQ(runProgram({"wwt", "-q", "FORMAT", "--force", "--split-size", "256M", "--size", "1G", first}).exitCode, 0);
+    const RunResult add = runWwt({"-q", "ADD", "--part", first, "--raw", dir.path("big.iso")});
+    ASSERT_EQ(add.exitCode, 0) << add.output;
+    ASSERT_TRUE(fs::exists(pieceOf(first, 2)));
+    std::uint64_t total = fileSize(first);
+    for (int i = 1; fs::exists(pieceOf(first, i)); ++i) total += fileSize(pieceOf(first, i));
+    const std::string drive = dir.path("drive");
+    EXPECT_EQ(games(runTool({drive, "list"})), "RZZS01" + std::to_string(total >> 20) + "  Split By Wwt\r\n");
+    const RunResult extract = runTool({drive, "extract", "RZZS01", dir.path("back.iso")});
+    ASSERT_EQ(extract.exitCode, 0) << extract.output;
+    std::string why;
+    EXPECT_TRUE(sameSparseContents(dir.path("back.iso"), dir.path("big.iso"), &why)) << why;
+
+    // Without its second piece the game is refused with a line, and nothing is touched.
+    fs::rename(pieceOf(first, 1), dir.path("aside"));
+    const RunResult list = runTool({drive, "list"});
+    EXPECT_TRUE(contains(list.output, "RZZS01.wbfs: bad head")) << list.output;
+    EXPECT_TRUE(contains(list.output, "wbfs is empty")) << list.output;
+    EXPECT_EQ(runTool({drive, "check"}).exitCode, 1);
+    EXPECT_EQ(runTool({drive, "repair"}).exitCode, 1) << "a damaged game is not a leftover";
+    EXPECT_TRUE(fs::exists(first));
+
+    fs::rename(dir.path("aside"), pieceOf(first, 1));
+    ASSERT_EQ(runTool({drive, "remove", "RZZS01"}).exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(folder)) << "both pieces are gone, the wbfs folder stays";
+}
+
+TEST(FolderDrive, StrayFilesAndDuplicateIdsAreReportedAndLeftAlone)
+{
+    TempDir dir;
+    const std::string drive = dir.path("drive");
+    fs::create_directories(drive);
+    makeDisc(dir.path("a.iso"), "RZZD01", "Twice", 3 * MiB, {{2 * MiB, 100}});
+    ASSERT_EQ(runTool({drive, "add", dir.path("a.iso")}).exitCode, 0);
+    const RunResult again = runTool({drive, "add", dir.path("a.iso")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(contains(again.output, "already on this drive")) << again.output;
+    // A copy of the game under another folder, a text file and a .wbfs file that is not one.
+    fs::create_directories(drive + "/wbfs/Copy [RZZD01]");
+    fs::copy_file(drive + "/wbfs/Twice [RZZD01]/RZZD01.wbfs", drive + "/wbfs/Copy [RZZD01]/RZZD01.wbfs");
+    std::ofstream(drive + "/wbfs/readme.txt") << "notes\n";
+    std::ofstream(drive + "/wbfs/broken.wbfs") << "not a WBFS file";
+    const RunResult list = runTool({drive, "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_TRUE(contains(list.output, "broken.wbfs: bad magic")) << list.output;
+    EXPECT_TRUE(contains(list.output, "RZZD016     Twice\r\nRZZD016     Twice\r\n")) << list.output;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{drive, "remove", "RZZD01"}, {drive, "extract", "RZZD01", dir.path("x.iso")}}) {
+        const RunResult r = runTool(command);
+        EXPECT_EQ(r.exitCode, 1) << command[1];
+        EXPECT_TRUE(contains(r.output, "is stored twice")) << r.output;
+    }
+    EXPECT_TRUE(fs::exists(drive + "/wbfs/Copy [RZZD01]/RZZD01.wbfs"));
+    EXPECT_TRUE(fs::exists(drive + "/wbfs/Twice [RZZD01]/RZZD01.wbfs"));
+    EXPECT_TRUE(fs::exists(drive + "/wbfs/readme.txt"));
+    EXPECT_TRUE(contains(runTool({drive, "check"}).output, "is stored twice"));
+}
+
+TEST(FolderDrive, InterruptedAddsAndRemovesLeaveOnlyWhatRepairDeletes)
+{
+    TempDir dir;
+    const std::string drive = dir.path("drive");
+    fs::create_directories(drive);
+    makeDisc(dir.path("a.iso"), "RZZK01", "Kept", 3 * MiB, {{2 * MiB, 100}});
+    ASSERT_EQ(runTool({drive, "add", dir.path("a.iso")}).exitCode, 0);
+    // What a kill leaves: pieces under their temporary names, the later piece of a game
+    // whose first piece a remove already deleted, an empty game folder.
+    fs::create_directories(drive + "/wbfs/Half [RZZH01]");
+    std::ofstream(drive + "/wbfs/Half [RZZH01]/RZZH01.wbfs.tmp") << "partial";
+    std::ofstream(drive + "/wbfs/Half [RZZH01]/RZZH01.wbf1.tmp") << "partial";
+    fs::create_directories(drive + "/wbfs/Gone [RZZG01]");
+    std::ofstream(drive + "/wbfs/Gone [RZZG01]/RZZG01.wbf1") << "rest";
+    fs::create_directories(drive + "/wbfs/Empty [RZZE01]");
+    EXPECT_EQ(games(runTool({drive, "list"})), "RZZK016     Kept\r\n") << "a loader lists none of them";
+    const RunResult check = runTool({drive, "check"});
+    EXPECT_EQ(check.exitCode, 1);
+    for (const char* leftover : {"RZZH01.wbfs.tmp", "RZZH01.wbf1.tmp", "RZZG01.wbf1", "Empty [RZZE01]"})
+        EXPECT_TRUE(contains(check.output, leftover)) << leftover << " in " << check.output;
+    const RunResult repair = runTool({drive, "repair"});
+    EXPECT_EQ(repair.exitCode, 0) << repair.output;
+    EXPECT_FALSE(fs::exists(drive + "/wbfs/Half [RZZH01]/RZZH01.wbfs.tmp"));
+    EXPECT_FALSE(fs::exists(drive + "/wbfs/Gone [RZZG01]/RZZG01.wbf1"));
+    EXPECT_FALSE(fs::exists(drive + "/wbfs/Empty [RZZE01]"));
+    EXPECT_TRUE(fs::exists(drive + "/wbfs/Kept [RZZK01]/RZZK01.wbfs"));
+    EXPECT_EQ(runTool({drive, "check"}).output, "no errors found\r\n");
+}
+
+// A 4.4 GiB game written to FAT32 in pieces and read back by wit. fusefat writes at about
+// 50 MiB/s, so this runs for minutes: only with KESTROM_LONG_TESTS=1.
+TEST(FolderDrive, LargeGameOnFat32IsSplitIntoPiecesWitReads)
+{
+    if (!std::getenv("KESTROM_LONG_TESTS")) GTEST_SKIP() << "set KESTROM_LONG_TESTS=1 to run (minutes)";
+    TempDir dir;
+    TestMount mount(FsKind::Fat32, 6 * GiB, dir.root());
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    // One byte of data in every 2 MiB block, so that the scrubbed game still fills 4.4 GiB.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> fill;
+    for (std::uint64_t at = 2 * MiB; at < 4400 * MiB; at += 2 * MiB) fill.emplace_back(at + 12345, 1);
+    makeDisc(dir.path("big.iso"), "RZZB01", "Big Game", 4400 * MiB, fill);
+    const RunResult add = runTool({mount.root(), "add", dir.path("big.iso")});
+    ASSERT_EQ(add.exitCode, 0) << add.output.substr(add.output.size() - std::min<std::size_t>(add.output.size(), 300));
+    const std::string first = mount.root() + "/wbfs/Big Game [RZZB01]/RZZB01.wbfs";
+    std::uint64_t total = 0;
+    for (const std::string& piece : {first, pieceOf(first, 1), pieceOf(first, 2)}) {
+        ASSERT_TRUE(fs::exists(piece)) << piece;
+        EXPECT_LT(fileSize(piece), 4 * GiB);
+        total += fileSize(piece);
+    }
+    EXPECT_GT(total, 4400 * MiB);
+    const RunResult witList = runProgram({"wit", "LIST", first});
+    EXPECT_TRUE(contains(witList.output, "RZZB01")) << witList.output;
+    ASSERT_EQ(runTool({mount.root(), "extract", "RZZB01", dir.path("back.iso")}).exitCode, 0);
+    std::string why;
+    EXPECT_TRUE(sameSparseContents(dir.path("back.iso"), dir.path("big.iso"), &why)) << why;
+}
