@@ -42,8 +42,15 @@ function(kestrom_tests name)
     target_link_libraries(${name}_tests PRIVATE ${KT_LIBS} testsupport GTest::gtest GTest::gtest_main kestrom_warnings)
     target_compile_definitions(${name}_tests PRIVATE ${defs})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
+    # Test suites named LoopDevice* make loop devices, mounts or swap, which every program that
+    # lists this machine's drives sees: they share the lock block_devices with the tests that
+    # count the real drives, so that neither sees the other's devices come and go.
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-LoopDevice*"
       PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "LoopDevice*"
+      PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK block_devices)
   endif()
   foreach(q ${qtests})
     get_filename_component(base ${q} NAME_WE)

@@ -37,6 +37,20 @@ public:
     virtual QString saveFile(const QString& title, const QString& initialFolder,
                              const QString& fileName, const QString& filter,
                              const QString& defaultExtension, bool promptOverwrite) = 0;
+
+    // A small chooser: a window titled caption with one drop-down list of entries and a button
+    // captioned okCaption. current is the entry shown selected at first (-1: none). The result
+    // is the index of the entry selected when the window closes, -1 when none is. Prompts
+    // that do not offer it answer as if nothing was chosen.
+    virtual int chooseEntry(const QString& caption, const QString& okCaption,
+                            const QStringList& entries, int current)
+    {
+        (void)caption;
+        (void)okCaption;
+        (void)entries;
+        (void)current;
+        return -1;
+    }
 };
 
 } // namespace common

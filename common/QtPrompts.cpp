@@ -3,8 +3,11 @@
 #include "common/DialogFilter.h"
 #include "common/ScriptedPrompts.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -130,6 +133,31 @@ QString QtPrompts::saveFile(const QString& title, const QString& initialFolder, 
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.first());
+}
+
+int QtPrompts::chooseEntry(const QString& caption, const QString& okCaption,
+                           const QStringList& entries, int current)
+{
+    QDialog dialog(parent_, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowCloseButtonHint);
+    dialog.setObjectName(QStringLiteral("SelectDVD"));
+    dialog.setWindowTitle(caption);
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("Drive1"));
+    list->addItems(entries);
+    list->setCurrentIndex(current >= 0 && current < entries.size() ? current : -1);
+    list->setMinimumContentsLength(16);
+    auto* ok = new QPushButton(okCaption, &dialog);
+    ok->setObjectName(QStringLiteral("CmdOK"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto* layout = new QHBoxLayout(&dialog);
+    layout->addWidget(list, 1);
+    layout->addWidget(ok);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // However the window closes, the entry selected then is the answer.
+    dialog.exec();
+    return list->currentIndex();
 }
 
 } // namespace common

@@ -21,6 +21,10 @@ public:
     QString saveFile(const QString& title, const QString& initialFolder, const QString& fileName,
                      const QString& filter, const QString& defaultExtension,
                      bool promptOverwrite) override;
+    // A fixed tool window (no minimise or maximise box) with the list Drive1 and the button
+    // CmdOK, which closes it.
+    int chooseEntry(const QString& caption, const QString& okCaption, const QStringList& entries,
+                    int current) override;
 
 private:
     QWidget* parent_;

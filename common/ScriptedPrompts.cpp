@@ -38,6 +38,7 @@ QString promptKindName(PromptKind kind)
     case PromptKind::Folder: return QStringLiteral("folder browser");
     case PromptKind::OpenFile: return QStringLiteral("open dialog");
     case PromptKind::SaveFile: return QStringLiteral("save dialog");
+    case PromptKind::Choice: return QStringLiteral("chooser");
     }
     return QString();
 }
@@ -69,6 +70,12 @@ ScriptedPrompts& ScriptedPrompts::answerOpenFile(const QString& path)
 ScriptedPrompts& ScriptedPrompts::answerSaveFile(const QString& path)
 {
     script_.push_back({PromptKind::SaveFile, MsgAnswer::Ok, path});
+    return *this;
+}
+
+ScriptedPrompts& ScriptedPrompts::answerChoice(const QString& entry)
+{
+    script_.push_back({PromptKind::Choice, MsgAnswer::Ok, entry});
     return *this;
 }
 
@@ -160,6 +167,19 @@ QString ScriptedPrompts::saveFile(const QString& title, const QString& initialFo
     q.promptOverwrite = promptOverwrite;
     const Answer* a = take(q);
     return a ? a->text : QString();
+}
+
+int ScriptedPrompts::chooseEntry(const QString& caption, const QString& okCaption,
+                                 const QStringList& entries, int current)
+{
+    AskedPrompt q;
+    q.kind = PromptKind::Choice;
+    q.title = caption;
+    q.text = okCaption;
+    q.entries = entries;
+    q.current = current;
+    const Answer* a = take(q);
+    return a ? static_cast<int>(entries.indexOf(a->text)) : -1;
 }
 
 } // namespace common

@@ -6,7 +6,7 @@
 
 namespace common {
 
-enum class PromptKind { Message, Input, Folder, OpenFile, SaveFile };
+enum class PromptKind { Message, Input, Folder, OpenFile, SaveFile, Choice };
 
 // One question as it was asked. Fields that a kind of question does not have stay empty.
 struct AskedPrompt {
@@ -23,6 +23,8 @@ struct AskedPrompt {
     QString filter;
     QString defaultExtension;
     bool promptOverwrite = false;
+    QStringList entries;      // chooser: the entries offered (text holds the button caption)
+    int current = -1;         // chooser: the entry shown selected at first
 };
 
 // Prompts for tests: answers the questions in the order they were scripted and records every
@@ -36,6 +38,8 @@ public:
     ScriptedPrompts& answerFolder(const QString& folder);
     ScriptedPrompts& answerOpenFile(const QString& path);
     ScriptedPrompts& answerSaveFile(const QString& path);
+    // The chooser closes with the entry of this text selected (none when it is not offered).
+    ScriptedPrompts& answerChoice(const QString& entry);
 
     const std::vector<AskedPrompt>& asked() const { return asked_; }
     // Empty while every question was expected and answered with a fitting answer.
@@ -53,6 +57,8 @@ public:
     QString saveFile(const QString& title, const QString& initialFolder, const QString& fileName,
                      const QString& filter, const QString& defaultExtension,
                      bool promptOverwrite) override;
+    int chooseEntry(const QString& caption, const QString& okCaption, const QStringList& entries,
+                    int current) override;
 
 private:
     struct Answer {

@@ -1,5 +1,6 @@
 #include "common/QtPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
+#include "kestrom/window/CloseOnSignal.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QApplication>
@@ -35,5 +36,6 @@ int main(int argc, char** argv)
     window.setPrompts(&prompts);
     kestrom::Form_Load(window);
     window.show();
+    kestrom::CloseOnSignal closeOnSignal(window);
     return QApplication::exec();
 }

@@ -1,25 +1,23 @@
 #include "platform/Drives.h"
+#include "platform/FileSystems.h"
+
+#include "platform/DriveIdentity.h"
+#include "platform/DriveLetters.h"
+#include "platform/SysfsValue.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    if (in) std::getline(in, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-        line.pop_back();
-    return line;
-}
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -59,38 +57,69 @@ bool naturalLess(const std::string& a, const std::string& b)
 struct BlockDevice {
     std::string name;
     DriveType type;
+    std::string identity;
+    bool loop = false;
+    std::string tag; // see instanceTag
 };
 
 DriveType typeOfDisk(const fs::path& sysDir, const std::string& name)
 {
     if (startsWith(name, "sr")) return DriveType::Optical;
     if (startsWith(name, "zram") || startsWith(name, "ram")) return DriveType::RamDisk;
-    if (readFirstLine(sysDir / "removable") == "1") return DriveType::Removable;
+    if (readSysfsValue(sysDir / "removable") == "1") return DriveType::Removable;
     return DriveType::Fixed;
 }
 
-std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot)
+// What tells a device instance apart until the next boot: its kernel name, its disk's diskseq
+// (never reused while the system runs) and the boot's id; empty when the kernel has no diskseq.
+std::string instanceTag(const fs::path& diskDir, const std::string& name, const std::string& boot)
 {
+    const std::string seq = readSysfsValue(diskDir / "diskseq");
+    if (seq.empty() || boot.empty()) return {};
+    return name + "@" + seq + "@" + boot;
+}
+
+// known maps instance tags to the identities found for them before: reading an identity can be
+// slow (a virtio disk's serial number is a request to the device), a tag is not.
+std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot, const std::map<std::string, std::string>& known)
+{
+    const std::string boot = readSysfsValue("/proc/sys/kernel/random/boot_id").substr(0, 8);
+    auto identity = [&](const fs::path& diskDir, const std::string& disk, const std::string& part, std::string& tag) {
+        tag = instanceTag(diskDir, part.empty() ? disk : part, boot);
+        const auto found = tag.empty() ? known.end() : known.find(tag);
+        return found != known.end() ? found->second : blockDeviceIdentity(sysRoot, disk, part);
+    };
     std::vector<BlockDevice> devices;
     std::error_code ec;
     const fs::path blockDir = fs::path(sysRoot) / "block";
     for (const auto& disk : fs::directory_iterator(blockDir, ec)) {
         const std::string name = disk.path().filename().string();
         const fs::path sysDir = disk.path();
-        // A loop device only stands for a drive while a file is attached to it.
-        if (startsWith(name, "loop") && !fs::exists(sysDir / "loop" / "backing_file", ec))
+        const bool loop = startsWith(name, "loop");
+        // A loop device only stands for a drive while a file is attached to it, and a read-only
+        // one (a snap package, an image attached with --read-only) is no drive to write games to.
+        if (loop && (!fs::exists(sysDir / "loop" / "backing_file", ec) || readSysfsValue(sysDir / "ro") == "1"))
             continue;
         const DriveType type = typeOfDisk(sysDir, name);
-        devices.push_back({name, type});
+        BlockDevice device{name, type, {}, loop, {}};
+        device.identity = identity(sysDir, name, {}, device.tag);
+        devices.push_back(device);
         std::error_code pec;
         for (const auto& part : fs::directory_iterator(sysDir, pec)) {
             std::error_code xec;
-            if (part.is_directory(xec) && fs::exists(part.path() / "partition", xec))
-                devices.push_back({part.path().filename().string(), type});
+            if (!part.is_directory(xec) || !fs::exists(part.path() / "partition", xec)) continue;
+            BlockDevice partition{part.path().filename().string(), type, {}, loop, {}};
+            partition.identity = identity(sysDir, name, partition.name, partition.tag);
+            devices.push_back(partition);
         }
     }
     std::sort(devices.begin(), devices.end(),
               [](const BlockDevice& a, const BlockDevice& b) { return naturalLess(a.name, b.name); });
+    // Two devices that tell the same identity (clones without their own serial number) are told
+    // apart by their kernel names.
+    for (std::size_t i = 1; i < devices.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (devices[j].identity == devices[i].identity) devices[i].identity += "#" + devices[i].name;
     return devices;
 }
 
@@ -128,10 +157,13 @@ std::string DriveEntry::entryText() const
     return std::string(1, letter) + ": [" + label + "]";
 }
 
-std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+namespace {
+
+std::vector<std::pair<char, std::string>> readLetterFile(const std::string& appFolder,
+                                                         const char* fileName)
 {
     std::vector<std::pair<char, std::string>> images;
-    std::ifstream in(fs::path(appFolder) / kAttachedDrivesFile);
+    std::ifstream in(fs::path(appFolder) / fileName);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -153,46 +185,97 @@ std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& 
     return images;
 }
 
+} // namespace
+
+std::vector<std::pair<char, std::string>> readAttachedImages(const std::string& appFolder)
+{
+    return readLetterFile(appFolder, kAttachedDrivesFile);
+}
+
+std::vector<std::pair<char, std::string>> readAttachedOptical(const std::string& appFolder)
+{
+    const auto images = readAttachedImages(appFolder);
+    std::vector<std::pair<char, std::string>> optical;
+    for (const auto& drive : readLetterFile(appFolder, kAttachedOpticalFile)) {
+        const bool taken = std::any_of(images.begin(), images.end(),
+                                       [&drive](const auto& image) { return image.first == drive.first; });
+        if (!taken) optical.push_back(drive);
+    }
+    return optical;
+}
+
 std::vector<DriveEntry> listDrives(const DriveSources& sources)
 {
     std::vector<DriveEntry> drives;
-    bool used[26] = {};
-    for (const auto& [letter, path] : readAttachedImages(sources.appFolder)) {
+    std::string imageLetters;
+    // An installed copy's own Drives.txt, else one an older copy left beside the programs.
+    const std::string attachedFolder =
+        !sources.olderAppFolder.empty() && !fs::exists(fs::path(sources.appFolder) / kAttachedDrivesFile)
+            ? sources.olderAppFolder
+            : sources.appFolder;
+    const auto attach = [&drives, &imageLetters](char letter, const std::string& path, DriveType type) {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) continue;
+        // An image file, a device, or a folder that holds games as files.
+        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec) && !fs::is_directory(path, ec)) return;
         DriveEntry entry;
         entry.letter = letter;
         entry.label = fs::path(path).filename().string();
-        entry.type = DriveType::Removable;
+        entry.type = type;
         entry.path = path;
+        entry.identity = "image:" + path;
         drives.push_back(entry);
-        used[letter - 'a'] = true;
-    }
+        imageLetters += letter;
+    };
+    for (const auto& [letter, path] : readAttachedImages(attachedFolder))
+        attach(letter, path, DriveType::Removable);
+    for (const auto& [letter, path] : readAttachedOptical(attachedFolder))
+        attach(letter, path, DriveType::Optical);
+    const std::int64_t now = sources.nowSeconds != 0 ? sources.nowSeconds : static_cast<std::int64_t>(std::time(nullptr));
+    std::vector<BlockDevice> devices;
+    const std::vector<LetterBinding> bindings = updateLetterBindings(
+        sources.appFolder, [&](std::vector<LetterBinding> old) {
+            std::map<std::string, std::string> known;
+            for (const LetterBinding& b : old)
+                if (!b.seen.empty()) known[b.seen] = b.identity;
+            devices = scanBlockDevices(sources.sysRoot, known);
+            std::vector<LetterRequest> requests;
+            for (const BlockDevice& device : devices) requests.push_back({device.identity, device.loop, device.tag});
+            return assignLetters(std::move(old), imageLetters, requests, now);
+        });
     const auto labels = readLabels(sources.devRoot);
-    int next = 'c' - 'a';
-    for (const BlockDevice& device : scanBlockDevices(sources.sysRoot)) {
-        while (next < 26 && used[next]) ++next;
-        if (next >= 26) break;
+    for (const BlockDevice& device : devices) {
+        const auto bound = std::find_if(bindings.begin(), bindings.end(),
+                                        [&device](const LetterBinding& b) { return b.identity == device.identity; });
+        if (bound == bindings.end()) continue;
         DriveEntry entry;
-        entry.letter = static_cast<char>('a' + next);
+        entry.letter = bound->letter;
         entry.label = device.name;
         for (const auto& [name, label] : labels)
             if (name == device.name) entry.label = label;
         entry.type = device.type;
         entry.path = (fs::path(sources.devRoot) / device.name).string();
+        entry.identity = device.identity;
+        entry.kernelName = device.name;
         drives.push_back(entry);
-        used[next] = true;
     }
+    useMountedFileSystems(drives);
     std::sort(drives.begin(), drives.end(),
               [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
     return drives;
 }
 
-std::vector<DriveEntry> listDrives(const std::string& appFolder)
+DriveSources driveSourcesFor(const std::string& appFolder)
 {
     DriveSources sources;
-    sources.appFolder = appFolder;
-    return listDrives(sources);
+    const std::string folder = userFolder(UserFileKind::Settings, appFolder);
+    sources.appFolder = folder.empty() ? appFolder : folder;
+    if (sources.appFolder != appFolder) sources.olderAppFolder = appFolder;
+    return sources;
+}
+
+std::vector<DriveEntry> listDrives(const std::string& appFolder)
+{
+    return listDrives(driveSourcesFor(appFolder));
 }
 
 std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
@@ -205,9 +288,7 @@ std::optional<DriveEntry> findDrive(const DriveSources& sources, char letter)
 
 std::optional<DriveEntry> findDrive(const std::string& appFolder, char letter)
 {
-    DriveSources sources;
-    sources.appFolder = appFolder;
-    return findDrive(sources, letter);
+    return findDrive(driveSourcesFor(appFolder), letter);
 }
 
 std::string runningProgramFolder()

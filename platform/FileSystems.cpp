@@ -122,3 +122,23 @@ std::vector<MountedFileSystem> mountedGameFileSystems()
 }
 
 } // namespace platform
+
+#include "platform/Drives.h"
+
+namespace platform {
+
+void useMountedFileSystems(std::vector<DriveEntry>& drives)
+{
+    const auto mounted = mountedGameFileSystems();
+    for (DriveEntry& drive : drives) {
+        if (drive.kernelName.empty()) continue;
+        for (const MountedFileSystem& fs : mounted) {
+            if (fs.source != drive.path) continue;
+            drive.path = fs.mountPoint;
+            if (!fs.label.empty()) drive.label = fs.label;
+            break;
+        }
+    }
+}
+
+} // namespace platform

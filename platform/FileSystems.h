@@ -27,3 +27,12 @@ std::optional<MountedFileSystem> fileSystemAt(const std::string& path);
 std::vector<MountedFileSystem> mountedGameFileSystems();
 
 } // namespace platform
+
+namespace platform {
+struct DriveEntry;
+
+// Block-device drives that hold a mounted FAT, exFAT or NTFS file system become folder drives:
+// their path is the mount point (the WBFS tool then works on the games under its wbfs folder)
+// and their label the file system's label.
+void useMountedFileSystems(std::vector<DriveEntry>& drives);
+} // namespace platform

@@ -1,5 +1,8 @@
 #include "platform/RawDevice.h"
 
+#include "platform/DeviceUse.h"
+#include "platform/DiskService.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,16 +12,75 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// Opens path. A block device opened for writing is first checked for use by the system and then
+// claimed with O_EXCL, so that the kernel refuses it too when something we cannot see (a mount
+// in another namespace, another exclusive opener) holds it.
+int openChecked(const std::string& path, RawDevice::Access access, std::string* error, bool* inUse)
+{
+    const bool write = access == RawDevice::Access::ReadWrite;
+    struct stat st {};
+    const bool block = ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+    const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (write && block ? O_EXCL : 0);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && block && (errno == EACCES || errno == EPERM)) {
+        // A user outside the disk group: the system's disk service may open it for them (also
+        // with O_EXCL for writing); the checks below apply to its descriptor as to our own.
+        DiskServiceOpen viaService = openThroughDiskService(path, write);
+        if (viaService.fd < 0) {
+            if (error) *error = permissionHelp(path, viaService.error);
+            return -1;
+        }
+        fd = viaService.fd;
+    }
+    if (fd < 0) {
+        const int code = errno;
+        if (write && block && code == EBUSY) {
+            if (inUse) *inUse = true;
+            std::string reason = deviceInUseReason(path);
+            if (reason.empty())
+                reason = path + " is in use: the system or another program holds it; release it first";
+            if (error) *error = reason;
+        } else if (error) {
+            *error = std::strerror(code);
+        }
+        return -1;
+    }
+    if (!write) return fd;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || (S_ISBLK(opened.st_mode) && !block)) {
+        // The path turned into a device between the look and the open: it was not claimed.
+        if (error) *error = path + " changed while it was opened";
+        ::close(fd);
+        return -1;
+    }
+    {
+        std::string reason;
+        if (S_ISBLK(opened.st_mode)) {
+            const std::string name = blockDeviceName(opened.st_rdev);
+            if (!name.empty()) reason = blockDeviceInUse(name);
+        } else {
+            reason = deviceInUseReason(path); // an image file behind a loop device in use
+        }
+        if (!reason.empty()) {
+            if (inUse) *inUse = true;
+            if (error) *error = reason;
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+} // namespace
 
 std::unique_ptr<RawDevice> RawDevice::open(const std::string& path, Access access,
-                                           std::string* error)
+                                           std::string* error, bool* inUse)
 {
-    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return nullptr;
-    }
+    if (inUse) *inUse = false;
+    const int fd = openChecked(path, access, error, inUse);
+    if (fd < 0) return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         if (error) *error = std::strerror(errno);
@@ -29,6 +91,7 @@ std::unique_ptr<RawDevice> RawDevice::open(const std::string& path, Access acces
     device->fd_ = fd;
     device->path_ = path;
     device->writable_ = access == Access::ReadWrite;
+    device->deviceNumber_ = st.st_rdev;
     if (S_ISBLK(st.st_mode)) {
         device->blockDevice_ = true;
         std::uint64_t bytes = 0;

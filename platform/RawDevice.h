@@ -15,9 +15,12 @@ public:
     enum class Access { ReadOnly, ReadWrite };
 
     // Opens an existing device or file. Returns nullptr when it cannot be opened; *error (when
-    // given) then holds the reason.
+    // given) then holds the reason. A block device is opened for writing only when the system
+    // does not use it (see deviceInUseReason) and it can be claimed exclusively (O_EXCL); when
+    // it is refused for that, *inUse is set and *error is the one-line reason, for example
+    // "/dev/loop3 is in use: mounted at /home; unmount it first".
     static std::unique_ptr<RawDevice> open(const std::string& path, Access access,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr, bool* inUse = nullptr);
     // Opens one logical file stored as pieces: byte offset o lives in pieces[o / pieceSize] at
     // o % pieceSize. Existing pieces are opened; with ReadWrite, a piece is created when a write
     // first reaches it. size is the declared size; 0 takes the pieces' total length. fd() is -1
@@ -32,6 +35,8 @@ public:
 
     const std::string& path() const { return path_; }
     bool isBlockDevice() const { return blockDevice_; }
+    // The device number of a block device (st_rdev); 0 for an image file.
+    unsigned long deviceNumber() const { return deviceNumber_; }
     bool writable() const { return writable_; }
     // Size in bytes: the device size (BLKGETSIZE64) or the file length at opening.
     std::uint64_t size() const { return size_; }
@@ -64,6 +69,7 @@ private:
     int fd_ = -1;
     std::string path_;
     bool blockDevice_ = false;
+    unsigned long deviceNumber_ = 0;
     bool writable_ = false;
     std::uint64_t size_ = 0;
     std::uint32_t sectorSize_ = 512;

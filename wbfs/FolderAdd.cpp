@@ -96,7 +96,7 @@ std::uint64_t FolderDrive::pieceSize() const
     return std::min(limit, kSplitPieceSize);
 }
 
-bool FolderDrive::addDisc(DiscReader& disc, PartitionSelection selection, const ProgressFn& progress,
+bool FolderDrive::addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
                           std::string* written, std::string* error)
 {
     unsigned char header[kDiscHeaderBytes];
@@ -142,7 +142,7 @@ bool FolderDrive::addDisc(DiscReader& disc, PartitionSelection selection, const 
     if (ok) ok = Partition::format(*device, &why);
     device.reset();
     if (ok) ok = (partition = reopen()) != nullptr;
-    if (ok) ok = partition->addDisc(disc, selection, progress, &slot, &why);
+    if (ok) ok = partition->addDisc(disc, plan, progress, &slot, &why);
     partition.reset();
     if (ok) ok = (partition = reopen()) != nullptr;
     if (ok) ok = (length = trimContainer(*partition, &why)).has_value();

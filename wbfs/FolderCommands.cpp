@@ -4,6 +4,7 @@
 #include "platform/Drives.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FolderDrive.h"
+#include "wbfs/StoragePlan.h"
 
 #include <cctype>
 #include <cstdio>
@@ -86,6 +87,16 @@ std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path, uns
     return disc;
 }
 
+// What a copy of the disc keeps, with the key files the partition commands use too.
+std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection)
+{
+    CommonKeys keys(keyFolders(run.appFolder));
+    std::string why;
+    auto plan = planStorage(disc, selection, keys, &why);
+    if (!plan) run.out.errorLine(run.args[0] + ": " + why);
+    return plan;
+}
+
 // What the game's file would take: its blocks in a container of one disc, plus block 0.
 int cmdEstimate(FolderRun& f)
 {
@@ -107,13 +118,16 @@ int cmdEstimate(FolderRun& f)
         if (device && Partition::format(*device, &why)) partition = Partition::open(std::move(device), &why);
     }
     if (memory >= 0) ::close(memory);
+    auto plan = planFor(run, *disc, selectionOf(run, 1));
+    if (!plan) return kExitFailed;
     std::optional<std::uint32_t> blocks;
-    if (partition) blocks = partition->estimateBlocks(*disc, selectionOf(run, 1), nullptr, &why);
+    if (partition) blocks = partition->estimateBlocks(*disc, *plan, nullptr, &why);
     if (!blocks) {
         run.out.errorLine(run.args[0] + ": " + why);
         return kExitFailed;
     }
     run.out.line("estimating " + discId(header) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    if (!plan->note.empty()) run.out.line(plan->note);
     run.out.line(fiveCharGibText(std::uint64_t{*blocks + 1} * partition->geometry().blockSize));
     return kExitOk;
 }
@@ -125,10 +139,13 @@ int addImage(FolderRun& f, PartitionSelection selection)
     auto disc = openImage(run, run.args[0], header);
     if (!disc) return kExitFailed;
     run.out.line("adding " + discId(header) + " " + titleToUtf8(discTitleBytes(header)));
+    auto plan = planFor(run, *disc, selection);
+    if (!plan) return kExitFailed;
+    if (!plan->note.empty()) run.out.line(plan->note);
     ProgressLine progress(run.out);
     std::string written, why;
     const bool ok = f.drive.addDisc(
-        *disc, selection, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+        *disc, *plan, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
         &written, &why);
     progress.done();
     if (!ok) {

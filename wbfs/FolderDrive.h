@@ -47,7 +47,7 @@ public:
                                                std::string* error);
 
     // Writes the disc as a new game under its folder; *written gets the first piece's path.
-    bool addDisc(DiscReader& disc, PartitionSelection selection, const ProgressFn& progress,
+    bool addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
                  std::string* written, std::string* error);
     // Deletes the game's pieces, then its folder when nothing else is left in it.
     bool removeGame(const FolderGame& game, std::string* error);

@@ -284,23 +284,27 @@ std::optional<std::uint32_t> Partition::findDisc(const std::string& id, std::str
     return std::nullopt;
 }
 
-std::optional<std::vector<std::uint32_t>> Partition::candidateBlocks(DiscReader& disc,
-                                                                     PartitionSelection selection,
-                                                                     std::string* error)
+BlockCandidates Partition::candidateBlocks(DiscReader& disc, const StoragePlan& plan)
 {
-    auto ranges = selectedRanges(disc, selection, error);
-    if (!ranges) return std::nullopt;
     const std::uint64_t bs = geometry_.blockSize;
-    std::set<std::uint32_t> blocks;
-    for (const DiscRange& range : *ranges) {
-        const std::uint64_t end = std::min(range.end, std::max<std::uint64_t>(disc.size(), bs));
-        if (range.begin >= end) continue;
-        for (std::uint64_t b = range.begin / bs; b * bs < end; ++b) blocks.insert(static_cast<std::uint32_t>(b));
+    std::map<std::uint32_t, bool> blocks; // block, sure
+    blocks[0] = true;                     // the header block is always kept
+    for (const bool sure : {false, true}) {
+        for (const DiscRange& range : sure ? plan.used : plan.probed) {
+            const std::uint64_t end = std::min(range.end, std::max<std::uint64_t>(disc.size(), bs));
+            if (range.begin >= end) continue;
+            for (std::uint64_t b = range.begin / bs; b * bs < end; ++b) {
+                const auto index = static_cast<std::uint32_t>(std::min<std::uint64_t>(b, UINT32_MAX));
+                blocks[index] = blocks[index] || sure;
+            }
+        }
     }
-    blocks.insert(0); // the header block is always kept
-    std::vector<std::uint32_t> result;
-    for (std::uint32_t b : blocks)
-        if (b == 0 || disc.mayHoldData(std::uint64_t{b} * bs, bs)) result.push_back(b);
+    BlockCandidates result;
+    for (const auto& [b, sure] : blocks) {
+        if (b != 0 && !disc.mayHoldData(std::uint64_t{b} * bs, bs)) continue;
+        result.blocks.push_back(b);
+        result.sure.push_back(sure);
+    }
     return result;
 }
 
@@ -319,20 +323,24 @@ bool blockHoldsData(DiscReader& disc, std::uint64_t offset, std::uint64_t blockS
         *holds = true;
         return true;
     }
-    if (!disc.read(offset, scratch, static_cast<std::size_t>(blockSize))) return false;
-    *holds = !isAllZero(scratch, static_cast<std::size_t>(blockSize));
+    // Only the rest of the block: no byte is read twice.
+    const std::size_t rest = static_cast<std::size_t>(blockSize) - probe;
+    if (!disc.read(offset + probe, scratch, rest)) return false;
+    *holds = !isAllZero(scratch, rest);
     return true;
 }
 
 // Walks the candidate blocks in runs of consecutive blocks and calls visit(index, data) for
-// every block that holds data. With needData, each run is read into buffer and data points at
-// the block's bytes; without it, blocks are only probed for data and data is nullptr.
-// visit.runDone() is called after each run, before buffer is used again.
+// every block that is sure or holds data. With needData, each run is read into buffer and
+// data points at the block's bytes; without it, blocks that are not sure are only probed for
+// data and data is nullptr. visit.runDone() is called after each run, before buffer is used
+// again.
 template <typename Visit>
-bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& candidates,
-                        std::uint64_t blockSize, AlignedBuffer& buffer, bool needData,
-                        const ProgressFn& progress, std::string* error, Visit&& visit)
+bool forEachStoredBlock(DiscReader& disc, const BlockCandidates& plan, std::uint64_t blockSize,
+                        AlignedBuffer& buffer, bool needData, const ProgressFn& progress, std::string* error,
+                        Visit&& visit)
 {
+    const std::vector<std::uint32_t>& candidates = plan.blocks;
     const std::size_t perChunk = std::max<std::size_t>(1, buffer.size() / blockSize);
     const std::uint64_t total = candidates.size() * blockSize;
     std::size_t i = 0;
@@ -344,13 +352,14 @@ bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& cand
             return fail(error, "read error: " + disc.lastError());
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t index = candidates[i + k];
-            bool holds = true; // the header block is always kept
+            const bool sure = plan.sure[i + k];
+            bool holds = true;
             if (needData) {
                 const unsigned char* data = buffer.data() + k * blockSize;
-                if (index != 0) holds = !isAllZero(data, static_cast<std::size_t>(blockSize));
+                if (!sure) holds = !isAllZero(data, static_cast<std::size_t>(blockSize));
                 if (holds && !visit(index, data)) return false;
             } else {
-                if (index != 0 &&
+                if (!sure &&
                     !blockHoldsData(disc, std::uint64_t{index} * blockSize, blockSize, buffer.data(), &holds))
                     return fail(error, "read error: " + disc.lastError());
                 if (holds && !visit(index, nullptr)) return false;
@@ -365,11 +374,10 @@ bool forEachStoredBlock(DiscReader& disc, const std::vector<std::uint32_t>& cand
 
 } // namespace
 
-std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, PartitionSelection selection,
+std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, const StoragePlan& plan,
                                                        const ProgressFn& progress, std::string* error)
 {
-    auto candidates = candidateBlocks(disc, selection, error);
-    if (!candidates) return std::nullopt;
+    const BlockCandidates candidates = candidateBlocks(disc, plan);
     AlignedBuffer buffer(std::max<std::uint64_t>(kChunkBytes, geometry_.blockSize));
     if (!buffer) {
         fail(error, "out of memory");
@@ -387,7 +395,7 @@ std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, Partiti
         }
         bool runDone() { return true; }
     } counter{0, geometry_.blocksPerDisc, error};
-    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, false, progress, error, counter))
+    if (!forEachStoredBlock(disc, candidates, geometry_.blockSize, buffer, false, progress, error, counter))
         return std::nullopt;
     return counter.count;
 }
@@ -408,7 +416,7 @@ bool Partition::writeHead(std::string* error)
     return true;
 }
 
-bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const ProgressFn& progress,
+bool Partition::addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
                         std::uint32_t* slotOut, std::string* error)
 {
     unsigned char header[kDiscHeaderCopySize];
@@ -421,8 +429,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
     for (std::uint32_t s = 0; s < geometry_.slotCount && !slot; ++s)
         if (head_[kDiscTableOffset + s] == 0) slot = s;
     if (!slot) return fail(error, "no space left on device: the disc table is full");
-    auto candidates = candidateBlocks(disc, selection, error);
-    if (!candidates) return false;
+    const BlockCandidates candidates = candidateBlocks(disc, plan);
 
     // A plain image file is copied inside the kernel, so its blocks are only probed for data;
     // other containers are read into the buffer and written from there.
@@ -496,7 +503,7 @@ bool Partition::addDisc(DiscReader& disc, PartitionSelection selection, const Pr
             return writeback.written(offset, length, error);
         }
     } copier{*this, disc, words, table, buffer, Writeback(device_->fd()), inKernel, error};
-    if (!forEachStoredBlock(disc, *candidates, geometry_.blockSize, buffer, !inKernel, progress, error, copier))
+    if (!forEachStoredBlock(disc, candidates, geometry_.blockSize, buffer, !inKernel, progress, error, copier))
         return false;
     if (!device_->flush()) return fail(error, "write error: " + device_->lastError());
 

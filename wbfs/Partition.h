@@ -2,6 +2,7 @@
 #include "platform/RawDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/Geometry.h"
+#include "wbfs/StoragePlan.h"
 #include "wbfs/WiiDisc.h"
 
 #include <array>
@@ -30,6 +31,14 @@ struct DiscEntry {
 struct CheckReport {
     std::vector<std::string> errors;
     std::vector<std::string> notes;
+};
+
+// Disc blocks (in units of a partition's blocks) that a plan keeps and that may hold data, in
+// increasing order. sure[i]: blocks[i] is stored as it stands; otherwise it is left out when it
+// turns out to be all zeros (block 0, the disc header, is always stored).
+struct BlockCandidates {
+    std::vector<std::uint32_t> blocks;
+    std::vector<bool> sure;
 };
 
 // Called with bytes done and bytes in total while a disc is copied.
@@ -61,17 +70,15 @@ public:
     // The used slot holding the game ID; nothing when no slot does.
     std::optional<std::uint32_t> findDisc(const std::string& id, std::string* error);
 
-    // Disc blocks (in units of this partition's blocks) that the selection keeps and that may
-    // hold data; blocks that turn out to be all zeros are left out by add and estimate.
-    std::optional<std::vector<std::uint32_t>> candidateBlocks(DiscReader& disc,
-                                                              PartitionSelection selection,
-                                                              std::string* error);
-    // How many blocks adding the disc would take.
-    std::optional<std::uint32_t> estimateBlocks(DiscReader& disc, PartitionSelection selection,
+    // The blocks of the disc that the plan (see planStorage) keeps.
+    BlockCandidates candidateBlocks(DiscReader& disc, const StoragePlan& plan);
+    // How many blocks adding the disc with the plan would take.
+    std::optional<std::uint32_t> estimateBlocks(DiscReader& disc, const StoragePlan& plan,
                                                 const ProgressFn& progress, std::string* error);
-    // Adds the disc into the first free slot; *slotOut gets the slot. Fails with
-    // "no space left on device" when the blocks run out, leaving the partition as it was.
-    bool addDisc(DiscReader& disc, PartitionSelection selection, const ProgressFn& progress,
+    // Adds the disc into the first free slot, keeping what the plan keeps; *slotOut gets the
+    // slot. Fails with "no space left on device" when the blocks run out, leaving the
+    // partition as it was.
+    bool addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
                  std::uint32_t* slotOut, std::string* error);
     // Removes the disc with the game ID; blocks another disc also uses stay allocated.
     bool removeDisc(const std::string& id, std::string* error);

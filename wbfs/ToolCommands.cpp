@@ -1,10 +1,11 @@
 #include "wbfs/ToolCommands.h"
 
-#include "platform/Drives.h"
+#include "platform/DriveAccess.h"
 #include "platform/RawDevice.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FolderCommands.h"
 #include "wbfs/Partition.h"
+#include "wbfs/StoragePlan.h"
 
 #include <cctype>
 #include <cstdio>
@@ -14,29 +15,22 @@ namespace {
 
 using platform::RawDevice;
 
-// The device or image path behind the drive argument; empty with a message when there is none.
-std::string devicePath(ToolRun& run)
-{
-    const std::string& drive = run.drive;
-    const bool letter = (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) &&
-                        std::isalpha(static_cast<unsigned char>(drive[0]));
-    if (!letter) return drive;
-    auto entry = platform::findDrive(run.appFolder, drive[0]);
-    if (!entry) {
-        run.out.errorLine("could not open drive " + drive.substr(0, 1) + ": no such drive");
-        return {};
-    }
-    return entry->path;
-}
-
 std::unique_ptr<RawDevice> openDevice(ToolRun& run, RawDevice::Access access)
 {
-    const std::string path = devicePath(run);
-    if (path.empty()) return nullptr;
-    std::string why;
-    auto device = RawDevice::open(path, access, &why);
+    platform::DriveOpenResult opened = platform::openDrive(platform::driveSourcesFor(run.appFolder), run.drive, access);
+    if (opened.noSuchDrive) {
+        run.out.errorLine("could not open drive " + run.drive.substr(0, 1) + ": no such drive");
+        return nullptr;
+    }
+    // A device the system uses is refused with its reason alone, and nothing is written.
+    if (opened.refused) {
+        run.out.errorLine(opened.error);
+        return nullptr;
+    }
+    const std::string& path = opened.path;
+    auto device = std::move(opened.device);
     if (!device) {
-        run.out.errorLine("could not open " + path + ": " + why);
+        run.out.errorLine("could not open " + path + ": " + opened.error);
         return nullptr;
     }
     if (device->size() == 0) {
@@ -125,6 +119,17 @@ std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path)
     return disc;
 }
 
+// What a copy of the disc keeps (see planStorage), with the key files of the application folder
+// and the user's configuration folder; nothing after an error line.
+std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection)
+{
+    CommonKeys keys(keyFolders(run.appFolder));
+    std::string why;
+    auto plan = planStorage(disc, selection, keys, &why);
+    if (!plan) run.out.errorLine(run.args[0] + ": " + why);
+    return plan;
+}
+
 int cmdEstimate(ToolRun& run)
 {
     if (run.args.size() == 2 && run.args[1] != "all") {
@@ -140,13 +145,17 @@ int cmdEstimate(ToolRun& run)
         run.out.errorLine(run.args[0] + ": not a Wii disc image");
         return kExitFailed;
     }
+    auto plan = planFor(run, *disc, selectionOf(run, 1));
+    if (!plan) return kExitFailed;
     std::string why;
-    auto blocks = partition->estimateBlocks(*disc, selectionOf(run, 1), nullptr, &why);
+    auto blocks = partition->estimateBlocks(*disc, *plan, nullptr, &why);
     if (!blocks) {
         run.out.errorLine(run.args[0] + ": " + why);
         return kExitFailed;
     }
+    // The note stands between the title line and the size, which stays the last line.
     run.out.line("estimating " + discId(header) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    if (!plan->note.empty()) run.out.line(plan->note);
     run.out.line(fiveCharGibText(std::uint64_t{*blocks} * partition->geometry().blockSize));
     return kExitOk;
 }
@@ -160,11 +169,14 @@ int addImage(ToolRun& run, PartitionSelection selection)
     unsigned char header[kDiscHeaderBytes] = {};
     (void)disc->read(0, header, sizeof header);
     run.out.line("adding " + discId(header) + " " + titleToUtf8(discTitleBytes(header)));
+    auto plan = planFor(run, *disc, selection);
+    if (!plan) return kExitFailed;
+    if (!plan->note.empty()) run.out.line(plan->note);
     ProgressLine progress(run.out);
     std::uint32_t slot = 0;
     std::string why;
     const bool ok = partition->addDisc(
-        *disc, selection, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+        *disc, *plan, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
         &slot, &why);
     progress.done();
     if (!ok) {

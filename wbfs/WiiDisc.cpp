@@ -8,18 +8,13 @@
 namespace wbfs {
 namespace {
 
-constexpr std::uint64_t kSystemAreaEnd = 0x50000;
 constexpr std::uint64_t kPartitionInfoOffset = 0x40000;
 constexpr std::uint32_t kMaxPartitionsPerTable = 64;
 constexpr std::uint64_t kMaxDiscSize = 0x400000000ull; // 16 GiB: far above any Wii disc
 
-struct PartitionEntry {
-    std::uint64_t offset;
-    std::uint32_t type;
-};
+} // namespace
 
-// The partition entries of the four tables; nullopt when a table is damaged.
-std::optional<std::vector<PartitionEntry>> readPartitions(DiscReader& disc, std::string* error)
+std::optional<std::vector<PartitionEntry>> readPartitionTable(DiscReader& disc, std::string* error)
 {
     unsigned char info[32];
     if (!disc.read(kPartitionInfoOffset, info, sizeof info)) {
@@ -54,7 +49,19 @@ std::optional<std::vector<PartitionEntry>> readPartitions(DiscReader& disc, std:
     return entries;
 }
 
-} // namespace
+std::optional<DiscRange> partitionExtent(const PartitionEntry& entry, const unsigned char* header, std::string* error)
+{
+    const std::uint64_t dataOffset = std::uint64_t{readBe32(header + 0x2B8)} << 2;
+    const std::uint64_t dataSize = std::uint64_t{readBe32(header + 0x2BC)} << 2;
+    std::uint64_t end = entry.offset + dataOffset + dataSize;
+    if (dataOffset >= kMaxDiscSize || end > kMaxDiscSize) {
+        if (error) *error = "bad partition header at " + std::to_string(entry.offset);
+        return std::nullopt;
+    }
+    // A partition header without sizes still keeps its header area.
+    if (end < entry.offset + kPartitionHeaderBytes) end = entry.offset + kPartitionHeaderBytes;
+    return DiscRange{entry.offset, end};
+}
 
 bool hasWiiMagic(const unsigned char* header)
 {
@@ -77,40 +84,8 @@ std::string discTitleBytes(const unsigned char* header)
 
 bool hasPartitions(DiscReader& disc)
 {
-    auto entries = readPartitions(disc, nullptr);
+    auto entries = readPartitionTable(disc, nullptr);
     return entries && !entries->empty();
-}
-
-std::optional<std::vector<DiscRange>> selectedRanges(DiscReader& disc, PartitionSelection selection,
-                                                     std::string* error)
-{
-    auto entries = readPartitions(disc, error);
-    if (!entries) return std::nullopt;
-    std::vector<DiscRange> ranges;
-    if (entries->empty()) {
-        ranges.push_back({0, std::max<std::uint64_t>(disc.size(), kSystemAreaEnd)});
-        return ranges;
-    }
-    ranges.push_back({0, kSystemAreaEnd});
-    for (const PartitionEntry& entry : *entries) {
-        if (selection == PartitionSelection::GamePartitions && entry.type != 0) continue;
-        unsigned char header[0x2C0];
-        if (!disc.read(entry.offset, header, sizeof header)) {
-            if (error) *error = "read error: " + disc.lastError();
-            return std::nullopt;
-        }
-        const std::uint64_t dataOffset = std::uint64_t{readBe32(header + 0x2B8)} << 2;
-        const std::uint64_t dataSize = std::uint64_t{readBe32(header + 0x2BC)} << 2;
-        std::uint64_t end = entry.offset + dataOffset + dataSize;
-        if (dataOffset >= kMaxDiscSize || end > kMaxDiscSize) {
-            if (error) *error = "bad partition header at " + std::to_string(entry.offset);
-            return std::nullopt;
-        }
-        // A partition header without sizes still keeps its header area.
-        if (end < entry.offset + sizeof header) end = entry.offset + sizeof header;
-        ranges.push_back({entry.offset, end});
-    }
-    return ranges;
 }
 
 } // namespace wbfs

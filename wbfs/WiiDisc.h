@@ -32,14 +32,28 @@ struct DiscRange {
     std::uint64_t end = 0;
 };
 
-// The ranges of the disc that hold what the selection keeps: the system area (the first
-// 0x50000 bytes) and the selected partitions from their header to the end of their data,
-// as the unencrypted partition tables give them. A disc without any partition keeps
-// everything. Fails with *error when a partition table is damaged.
-std::optional<std::vector<DiscRange>> selectedRanges(DiscReader& disc, PartitionSelection selection,
-                                                     std::string* error);
-
 // Whether the disc has at least one partition in its partition tables.
 bool hasPartitions(DiscReader& disc);
+
+// The system area: disc header, partition tables and region settings.
+inline constexpr std::uint64_t kSystemAreaEnd = 0x50000;
+
+// One entry of the partition tables: where the partition's header lies and its type
+// (0 data, 1 update, 2 channel, others as found).
+struct PartitionEntry {
+    std::uint64_t offset = 0;
+    std::uint32_t type = 0;
+};
+
+// The entries of all four partition tables at 0x40000, in table order; nothing with *error
+// when a table is damaged (absurd counts, entries outside the disc) or cannot be read.
+std::optional<std::vector<PartitionEntry>> readPartitionTable(DiscReader& disc, std::string* error);
+
+// The bytes of a partition header that give its layout.
+inline constexpr std::size_t kPartitionHeaderBytes = 0x2C0;
+
+// The range from a partition's header to the end of its data, as its header gives it; nothing
+// with *error when the header's offsets lie outside any disc.
+std::optional<DiscRange> partitionExtent(const PartitionEntry& entry, const unsigned char* header, std::string* error);
 
 } // namespace wbfs

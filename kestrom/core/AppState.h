@@ -1,16 +1,21 @@
 #pragma once
+#include "kestrom/covers/CoverUrls.h"
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/isolist/IsoItem.h"
 #include "kestrom/localisation/MessageTable.h"
 #include "kestrom/titles/TitlesDatabase.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace kestrom {
+
+class DriveEventWatch;
 
 // One saved enabled state of the busy-state bookkeeping: the control's name, its element
 // (-1 for a plain control) and whether it was enabled.
@@ -25,7 +30,12 @@ struct SavedControlState {
 // flags false unless noted.
 struct AppState {
     QString SelectedDrive;          // selector entry of the selected WBFS drive; [0] is the letter
+    QMap<QChar, QString> DriveIdentities;  // per letter, the device Drives lists (its identity)
     bool DriveSetChanged = false;   // the drive watch saw the number of drives change
+    bool SelectedDriveUnusable = false;  // the last read found no usable WBFS drive
+    // Whether a tick of the drive watch needs to read the drive list (device events); made when
+    // the drive handlers are connected.
+    std::shared_ptr<DriveEventWatch> DriveEvents;
     int SlotSectors = 0;            // sectors per WBFS disc slot; 0 = not yet known
     QString UnpackDir;              // folder under which archives are unpacked, ends in "/"
     QStringList Passwords{QString()};  // known archive passwords, at least one entry
@@ -52,10 +62,12 @@ struct AppState {
     QString DiscArtDirectory;
     QString ChannelDirectory;
     QString BurnApplication;
-    QString LanguageFile;
-    std::array<QString, 2> KeptSettingsLines;  // settings lines 29 and 30, written back as read           // file name of the active pack in Lng, empty for English
+    QString LanguageFile;           // file name of the active pack in Lng, empty for English
     int CoverWidth = 0;             // cover size asked of the server, 0 = standard
     int CoverHeight = 0;
+    int DiscArtSize = 0;            // disc-art size asked with its menu; kept while the program runs
+    int CoverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);  // how cover URLs are formed
+    QString CoverServerBase = QString::fromLatin1(kDefaultCoverServerBase);  // ends in "/"
 
     DriveGameList DriveGames{DriveGame{}};  // entry 0 is the blank placeholder
     IsoItemList IsoItems{IsoItem{}};        // entry 0 is the blank placeholder

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -170,8 +171,19 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
         case 26: v.languageFile = valueText(line); break;
         case 27: flag(v.cover3d); break;
         case 28: flag(v.normalCover); break;
-        case 29: v.line29 = line; break;
-        case 30: v.line30 = line; break;
+        // An empty value on lines 29 and 30 means "not set": the default stays.
+        case 29:
+            if (!valueText(line).trimmed().isEmpty())
+                number(v.coverUrlProfile, 0, 1);
+            break;
+        case 30: {
+            const QString base = normalizedServerBase(valueText(line));
+            if (!base.isEmpty())
+                v.coverServerBase = base;
+            else if (!valueText(line).trimmed().isEmpty())
+                ok = false;
+            break;
+        }
         case 31: v.titlesDatabaseUrl = valueText(line); break;
         case 32:
             if (kTitlesDatabaseLanguages.contains(valueText(line)))
@@ -244,8 +256,8 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     line(v.languageFile, "LanguageFile");
     line(flag(v.cover3d), "3D Covers");
     line(flag(v.normalCover), "Covers");
-    for (const QString& kept : {v.line29, v.line30})
-        out += kept + QLatin1String("\r\n");
+    line(QString::number(v.coverUrlProfile), "Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)");
+    line(v.coverServerBase, "Cover server base address");
     line(v.titlesDatabaseUrl, "Titles database address (the language is appended)");
     line(v.titlesDatabaseLanguage, "Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)");
     return common::encodeTextFile(out);
@@ -254,6 +266,19 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
 bool writeSettingsFile(const QString& path, const QByteArray& content)
 {
     return common::replaceFile(path, content);
+}
+
+QString normalizedServerBase(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    QString base = url.toString();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
 }
 
 QString burnMenuCaption(const QString& burnApplication)

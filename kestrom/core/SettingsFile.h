@@ -1,4 +1,5 @@
 #pragma once
+#include "kestrom/covers/CoverUrls.h"
 #include "kestrom/titles/TitlesDatabase.h"
 
 #include <QByteArray>
@@ -40,8 +41,8 @@ struct SettingsValues {
     bool holdNoPictureCovers = false;  // 25 MnuHoldNoCov
     QString languageFile;              // 26 LanguageFile
     bool normalCover = true;           // 28 MnuNormCover
-    QString line29 = QStringLiteral(" / Cover server (kept as read)");  // 29, 30: kept as read
-    QString line30 = QStringLiteral(" / Cover server (kept as read)");
+    int coverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);        // 29 CoverUrlProfile
+    QString coverServerBase = QString::fromLatin1(kDefaultCoverServerBase);  // 30 CoverServerBase
     QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;            // 31 TitlesDatabaseUrl
     QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // 32 one of kTitlesDatabaseLanguages
 
@@ -55,7 +56,7 @@ inline constexpr const char* kSettingsFileName = "Kestrom.ini";
 // is missing or cannot be converted (a flag line not starting with a digit, a number out of
 // range, a sort index without an option); values of that line and the later ones keep what
 // they held. Relative paths are taken against appFolder (which ends in "/"). Returns the
-// number of lines taken, 0 to 32.
+// number of lines taken, 0 to kSettingsLineCount.
 int readSettings(QByteArrayView content, const QString& appFolder, SettingsValues& values);
 
 // Reads the file at path as readSettings does. nullopt when there is no such file (values
@@ -75,6 +76,10 @@ bool writeSettingsFile(const QString& path, const QByteArray& content);
 // an optional sign, digits and decimals as far as they go (none: 0), rounded half to even.
 // nullopt when it does not fit an int.
 std::optional<int> settingsNumber(const QString& text);
+
+// A cover server base address as the settings hold it: an http or https URL with a host and
+// nothing after the path. The result ends in "/"; empty when text is no such address.
+QString normalizedServerBase(const QString& text);
 
 // The caption of MnuBurn once a burning program is chosen: "Burn ISO with " and the
 // program's file name less its extension.

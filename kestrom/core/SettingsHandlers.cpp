@@ -3,8 +3,10 @@
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/window/Wbfs.h"
+#include "platform/UserFolders.h"
 
 #include <QAction>
+#include <QFile>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -45,8 +47,8 @@ SettingsValues settingsFromWindow(const Wbfs& w)
     v.holdNoPictureCovers = w.MnuHoldNoCov->isChecked();
     v.languageFile = s.LanguageFile;
     v.normalCover = w.MnuNormCover->isChecked();
-    v.line29 = s.KeptSettingsLines[0];
-    v.line30 = s.KeptSettingsLines[1];
+    v.coverUrlProfile = s.CoverUrlProfile;
+    v.coverServerBase = s.CoverServerBase;
     v.titlesDatabaseUrl = s.TitlesDatabaseUrl;
     v.titlesDatabaseLanguage = s.TitlesDatabaseLanguage;
     return v;
@@ -92,7 +94,8 @@ void applySettingsToWindow(Wbfs& w, const SettingsValues& v)
     w.MnuHoldNoCov->setChecked(v.holdNoPictureCovers);
     s.LanguageFile = v.languageFile;
     w.MnuNormCover->setChecked(v.normalCover);
-    s.KeptSettingsLines = {v.line29, v.line30};
+    s.CoverUrlProfile = v.coverUrlProfile;
+    s.CoverServerBase = v.coverServerBase;
     s.TitlesDatabaseUrl = v.titlesDatabaseUrl;
     s.TitlesDatabaseLanguage = v.titlesDatabaseLanguage;
 }
@@ -110,9 +113,13 @@ void loadTitlesAtStartup(Wbfs& w)
 
 void ReadSettings(Wbfs& w)
 {
-    const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
+    // An installed copy reads the user's own file, or the one an older copy left beside the program.
+    const QString path = QFile::decodeName(
+        platform::userFileToRead(platform::UserFileKind::Settings,
+                                 QFile::encodeName(w.applicationFolder()).toStdString(), kSettingsFileName)
+            .c_str());
     SettingsValues values = settingsFromWindow(w);
-    if (!readSettingsFile(path, w.applicationFolder(), values))
+    if (!readSettingsFile(path, w.dataFolder(), values))
         return;  // no file: the design defaults and the texts already applied stay
     applySettingsToWindow(w, values);
 
@@ -128,8 +135,8 @@ void ReadSettings(Wbfs& w)
 
 bool WriteSettings(const Wbfs& w)
 {
-    const QString path = w.applicationFolder() + QLatin1String(kSettingsFileName);
-    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.applicationFolder()));
+    const QString path = w.settingsFolder() + QLatin1String(kSettingsFileName);
+    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.dataFolder()));
 }
 
 } // namespace kestrom

@@ -3,6 +3,8 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveGameRows.h"
 #include "kestrom/drives/DriveList.h"
+#include "kestrom/drives/DriveEventWatch.h"
+#include "kestrom/drives/DriveSafety.h"
 #include "kestrom/drives/DriveWatch.h"
 #include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/drives/ReadWriteRaw.h"
@@ -95,9 +97,23 @@ void setGameButtonsEnabled(Wbfs& window, bool enabled)
 
 void fillDriveSelector(Wbfs& window)
 {
-    const QStringList entries = entryTexts(platformDrives(window));
+    const auto drives = platformDrives(window);
+    const QStringList entries = entryTexts(drives);
     refillSelector(window.Drives, entries);
     refillSelector(window.DriveTest, entries);
+    window.state.DriveIdentities = driveIdentities(drives);
+}
+
+QString listedIdentity(const Wbfs& window, const QString& driveEntry)
+{
+    if (driveEntry.isEmpty()) return {};
+    return window.state.DriveIdentities.value(driveEntry.at(0).toLower());
+}
+
+QString selectedDriveWriteRefusal(const Wbfs& window)
+{
+    const QString& drive = window.state.SelectedDrive;
+    return driveWriteRefusal(window.applicationFolder(), drive, listedIdentity(window, drive));
 }
 
 void selectFirstWbfsDrive(Wbfs& window)
@@ -140,8 +156,12 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
 
     if (listed.state != DriveListState::Empty)
         setToolOutputText(window, listOutput + kCrLf);
+    s.SelectedDriveUnusable = listed.state == DriveListState::NotWbfs;
     if (listed.state == DriveListState::NotWbfs) {
-        window.LblStat->setText(message(window, kMessageNoWbfs));
+        // A drive that could not be opened (no permission, say) is not an unformatted one: the
+        // tool's reason stands in the status line, and in Text1 with the whole output.
+        window.LblStat->setText(listed.openProblem.isEmpty() ? message(window, kMessageNoWbfs)
+                                                             : listed.openProblem.left(kStatusLineLimit));
         window.CmdAdd->setEnabled(false);
         window.CmdNotPC->setEnabled(false);
         return;
@@ -182,13 +202,18 @@ void SortHd(Wbfs& window)
 
 void Timer1_Timer(Wbfs& window)
 {
-    const QStringList fresh = entryTexts(platformDrives(window));
+    // Where the system reports device events, nothing can have changed without one.
+    if (window.state.DriveEvents && !window.state.DriveEvents->changedSinceLastTick())
+        return;
+    const auto drives = platformDrives(window);
+    const QStringList fresh = entryTexts(drives);
     refillSelector(window.DriveTest, fresh);
     const DriveWatchTick tick = driveWatchTick(comboEntries(window.Drives), fresh, window.state.SelectedDrive);
     if (!tick.changed)
         return;
     window.state.DriveSetChanged = true;
     refillSelector(window.Drives, fresh);
+    window.state.DriveIdentities = driveIdentities(drives);
     if (tick.selectIndex >= 0)
         showSelection(window, tick.selectIndex);
     window.state.DriveSetChanged = tick.driveSetChanged;
@@ -199,7 +224,9 @@ void Drives_Change(Wbfs& window)
 {
     AppState& s = window.state;
     const DriveChangeAction action =
-        driveChangeAction(s.DriveSetChanged, window.LblStat->text(), message(window, kMessageNoWbfs));
+        driveChangeAction(s.DriveSetChanged,
+                          s.SelectedDriveUnusable ? message(window, kMessageNoWbfs) : window.LblStat->text(),
+                          message(window, kMessageNoWbfs));
     s.DriveSetChanged = false;
     switch (action) {
     case DriveChangeAction::RerunStartup:
@@ -222,6 +249,7 @@ void LstHD_Click(Wbfs& window)
 
 void connectDriveHandlers(Wbfs& window)
 {
+    window.state.DriveEvents = std::make_shared<DriveEventWatch>(window.settingsFolder());
     fillDriveSelector(window);
     QObject::connect(window.Timer1, &QTimer::timeout, &window, [&window] { Timer1_Timer(window); });
     QObject::connect(window.Drives, &QComboBox::currentIndexChanged, &window,

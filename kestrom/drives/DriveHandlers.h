@@ -11,6 +11,13 @@ void connectDriveHandlers(Wbfs& window);
 // Fills Drives (and DriveTest) from the platform's drive list.
 void fillDriveSelector(Wbfs& window);
 
+// The identity the selector listed for the drive entry's letter; empty when it listed none.
+QString listedIdentity(const Wbfs& window, const QString& driveEntry);
+
+// Why a write to SelectedDrive must not go ahead now, as one line for the user (a device the
+// system uses, a letter that names another device than the one listed); empty when it may.
+QString selectedDriveWriteRefusal(const Wbfs& window);
+
 // Start-up step 8: selects the first removable or fixed drive that carries the WBFS signature
 // and reads its game list; nothing when none qualifies.
 void selectFirstWbfsDrive(Wbfs& window);

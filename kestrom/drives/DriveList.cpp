@@ -2,6 +2,8 @@
 
 #include "common/TextOperations.h"
 
+#include <QStringList>
+
 #include <limits>
 
 namespace kestrom {
@@ -50,6 +52,24 @@ QString driveSizeText(qint64 mib)
     return twoDecimals.left(4) + QLatin1Char('G');
 }
 
+namespace {
+
+// "could not open PATH: WHY" names why an existing drive could not be opened; "could not open
+// drive X: no such drive" is no such problem.
+QString openProblemOf(const QString& output)
+{
+    static const QLatin1String kCouldNotOpen("could not open ");
+    for (const QString& line : output.split(kCrLf)) {
+        if (!line.startsWith(kCouldNotOpen) || line.startsWith(QLatin1String("could not open drive ")))
+            continue;
+        const qsizetype colon = line.indexOf(QLatin1String(": "), kCouldNotOpen.size());
+        if (colon > 0) return line.mid(colon + 2).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
 DriveListResult parseDriveList(const QString& listOutput)
 {
     DriveListResult result;
@@ -61,6 +81,7 @@ DriveListResult parseDriveList(const QString& listOutput)
     if (l.contains(QLatin1String("bad magic")) || l.contains(QLatin1String("could not open"))
         || l.contains(QLatin1String("could not get"))) {
         result.state = DriveListState::NotWbfs;
+        result.openProblem = openProblemOf(l);
         return result;
     }
 

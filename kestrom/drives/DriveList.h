@@ -22,6 +22,10 @@ enum class DriveListState {
 
 struct DriveListResult {
     DriveListState state = DriveListState::Games;
+    // For NotWbfs: why the drive could not be opened at all (no permission, no medium, held by
+    // another program), as the tool said it; empty when it was opened and holds no WBFS or does
+    // not exist. A user must not take such a drive for an unformatted one.
+    QString openProblem;
     DriveGameList games{DriveGame{}};  // entry 0 is the blank placeholder
     int count() const { return static_cast<int>(games.size()) - 1; }
 };

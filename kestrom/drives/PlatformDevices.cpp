@@ -1,20 +1,24 @@
 #include "kestrom/drives/PlatformDevices.h"
 
-#include "platform/Drives.h"
+#include "platform/DriveAccess.h"
 
 #include <QFile>
 
 namespace kestrom {
 
-DeviceOpener platformDeviceOpener(const QString& appFolder)
+DeviceOpener platformDeviceOpener(const QString& appFolder, const QString& listedIdentity)
 {
     const std::string folder = QFile::encodeName(appFolder).toStdString();
-    return [folder](QChar letter) -> std::unique_ptr<SectorDevice> {
+    const std::string identity = listedIdentity.toStdString();
+    return [folder, identity](QChar letter) -> std::unique_ptr<SectorDevice> {
         const char16_t code = letter.toLower().unicode();
         if (code < u'a' || code > u'z') return nullptr;
-        const auto drive = platform::findDrive(folder, static_cast<char>(code));
-        if (!drive) return nullptr;
-        return openFileDevice(QFile::decodeName(QByteArray::fromStdString(drive->path)));
+        const std::string drive(1, static_cast<char>(code));
+        const auto found = platform::findDrive(folder, drive[0]);
+        if (!found) return nullptr;
+        return openSectorDevice(QFile::decodeName(QByteArray::fromStdString(found->path)), [folder, drive, identity] {
+            return platform::openDrive(platform::driveSourcesFor(folder), drive, platform::RawDevice::Access::ReadWrite, identity).device;
+        });
     };
 }
 

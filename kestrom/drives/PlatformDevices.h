@@ -5,7 +5,9 @@ namespace kestrom {
 
 // The opener Kestrom uses: the letter is resolved through the platform's drive list (block
 // devices and the image files attached in the application folder's Drives.txt), and the device
-// or image behind it is opened for reading and writing.
-DeviceOpener platformDeviceOpener(const QString& appFolder);
+// or image behind it is opened for reading; a write opens it for writing through the platform's
+// checks: a block device the system uses is refused, and so is a letter that no longer names the
+// device listed (listedIdentity, when not empty).
+DeviceOpener platformDeviceOpener(const QString& appFolder, const QString& listedIdentity = {});
 
 } // namespace kestrom

@@ -4,6 +4,10 @@
 #include <functional>
 #include <memory>
 
+namespace platform {
+class RawDevice;
+}
+
 namespace kestrom {
 
 // Byte-addressed access to a drive's device or image file. Offsets and lengths are bytes from
@@ -23,8 +27,17 @@ public:
     virtual void unlockRange(qint64 offset, qint64 length) { Q_UNUSED(offset) Q_UNUSED(length) }
 };
 
-// A device file or image file opened for reading and writing through the platform layer.
-// Returns nullptr when the file cannot be opened that way.
+// Opens the device for writing when it is first written; nullptr when it must not be written.
+using WriterOpener = std::function<std::unique_ptr<platform::RawDevice>()>;
+
+// A device file or image file opened for reading through the platform layer; its first write
+// opens it for writing through writerOpener, and writes fail when that is refused (a block
+// device the system uses, a letter that names another device now) or reaches another file.
+// Returns nullptr when the file cannot be opened for reading or may not be written at all.
+std::unique_ptr<SectorDevice> openSectorDevice(const QString& path, WriterOpener writerOpener);
+
+// openSectorDevice with the path itself opened for writing (RawDevice::open, which refuses a
+// block device in use).
 std::unique_ptr<SectorDevice> openFileDevice(const QString& path);
 
 // Opens the device behind a drive letter for reading and writing; nullptr when there is none

@@ -6,6 +6,7 @@
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddChecks.h"
+#include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
@@ -80,7 +81,7 @@ void askToStop(Wbfs& window)
 void endRun(Wbfs& window, AddSession& run)
 {
     const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());
-    writeAddTime(window.applicationFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
+    writeAddTime(window.dataFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
     window.CmdAdd->setText(message(window, 53));
     window.EnDisable(false, window.CmdAdd, true);
     window.state.OutputMode = kOutputIdle;
@@ -123,6 +124,8 @@ void addRun(Wbfs& window)
                 showError(window, message(window, 3), message(window, 2), common::MsgIcon::None);
                 return;
             }
+            // Checked before every file: the drive may have been mounted or replaced meanwhile.
+            if (operations::refuseSelectedDriveWrite(window)) return;
             s.BatchPosition += 1;
             const QString output = AddIsoToDrive(window, path);
             if (output.contains(QLatin1String("no space left on device"))) {

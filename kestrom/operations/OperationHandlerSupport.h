@@ -26,6 +26,10 @@ inline void showError(Wbfs& window, const QString& text, const QString& title)
                              common::MsgAnswer::Ok);
 }
 
+// True when SelectedDrive must not be written now (a device the system uses, a letter that
+// names another device than the one listed): the reason is then in the tool output box.
+bool refuseSelectedDriveWrite(Wbfs& window);
+
 // The topmost selected row of a list, or -1.
 inline int firstSelectedRow(const QListWidget* list)
 {

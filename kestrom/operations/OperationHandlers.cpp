@@ -2,10 +2,12 @@
 #include "kestrom/operations/OperationHandlers.h"
 
 #include "kestrom/drives/DriveHandlers.h"
+#include "kestrom/drives/DriveSafety.h"
 #include "kestrom/operations/ExtractNaming.h"
 #include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
+#include "platform/DeviceContents.h"
 #include "platform/Drives.h"
 #include "platform/ShWait.h"
 
@@ -14,6 +16,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <optional>
+#include <utility>
 
 namespace kestrom {
 
@@ -92,19 +97,57 @@ void extractSelected(Wbfs& window, ExtractKind kind)
     }
 }
 
-bool isRemovable(const Wbfs& window, const QString& selectedDrive)
+std::optional<platform::DriveEntry> selectedDriveEntry(const Wbfs& window, const QString& selectedDrive)
 {
-    if (selectedDrive.isEmpty()) return false;
-    const auto drive = platform::findDrive(window.applicationFolder().toStdString(),
-                                           static_cast<char>(selectedDrive.at(0).toLatin1()));
-    return drive && drive->type == platform::DriveType::Removable;
+    if (selectedDrive.isEmpty()) return std::nullopt;
+    return platform::findDrive(QFile::encodeName(window.applicationFolder()).toStdString(),
+                               static_cast<char>(selectedDrive.at(0).toLatin1()));
+}
+
+// A write that must not go ahead: the reason in the tool output box (and, for Format, in a box).
+bool refuseWrite(Wbfs& window, const QString& reason, int boxTitle = -1)
+{
+    if (reason.isEmpty()) return false;
+    showToolOutput(window, reason);
+    if (boxTitle >= 0) operations::showError(window, reason, msg(window, boxTitle));
+    return true;
+}
+
+// The Format question, or nothing when the drive may be formatted without one: an empty WBFS
+// partition on a removable drive with no games listed. A drive that holds anything else is
+// never wiped without a question that says what it holds.
+std::optional<std::pair<QString, int>> formatQuestionText(Wbfs& window, const QString& selected)
+{
+    const QString root = formatRootText(selected);
+    const auto drive = selectedDriveEntry(window, selected);
+    const bool removable = drive && drive->type == platform::DriveType::Removable;
+    const platform::DeviceContents contents =
+        drive ? platform::probeDeviceContents(drive->path) : platform::DeviceContents{};
+    const FormatQuestion question = formatQuestion(window.LstHD->count(), removable);
+    const bool notEmpty = question == FormatQuestion::NotEmpty;
+    const bool notRemovable = question == FormatQuestion::NotRemovable;
+    if (question == FormatQuestion::None && isEmptyWbfs(contents)) return std::nullopt;
+    QString text = notEmpty ? msg(window, 19) + kBreak : notRemovable ? msg(window, 22) + kBreak : QString();
+    if (!isEmptyWbfs(contents)) text += driveContentsText(contents) + kBreak;
+    text += (notRemovable ? msg(window, 23) : msg(window, 20)) + root;
+    return std::make_pair(text, notRemovable ? 21 : 18);
 }
 
 } // namespace
 
+bool operations::refuseSelectedDriveWrite(Wbfs& window)
+{
+    return refuseWrite(window, selectedDriveWriteRefusal(window));
+}
+
 void CmdDel_Click(Wbfs& window)
 {
     const int row = operations::firstSelectedRow(window.LstHD);
+    if (row >= 0 && operations::refuseSelectedDriveWrite(window)) {
+        window.LblDone->clear();
+        window.state.OutputMode = 0;
+        return;  // nothing changed on the drive: its list stays as shown, the reason with it
+    }
     if (row >= 0) {
         const QString id = window.LstHD->item(row)->text().left(6);
         const QString output =
@@ -122,13 +165,9 @@ void CmdExtrCiso_Click(Wbfs& window) { extractSelected(window, ExtractKind::Ciso
 void CmdFormat_Click(Wbfs& window)
 {
     const QString selected = window.state.SelectedDrive;
-    const QString root = formatRootText(selected);
-    const FormatQuestion question = formatQuestion(window.LstHD->count(), isRemovable(window, selected));
-    if (question != FormatQuestion::None) {
-        const bool notEmpty = question == FormatQuestion::NotEmpty;
-        const QString text = notEmpty ? msg(window, 19) + kBreak + msg(window, 20) + root
-                                      : msg(window, 22) + kBreak + msg(window, 23) + root;
-        const auto answer = window.prompts().message(text, msg(window, notEmpty ? 18 : 21),
+    if (refuseWrite(window, selectedDriveWriteRefusal(window), 18)) return;
+    if (const auto question = formatQuestionText(window, selected)) {
+        const auto answer = window.prompts().message(question->first, msg(window, question->second),
                                                      common::MsgButtons::YesNo, common::MsgIcon::Critical,
                                                      common::MsgAnswer::No);
         if (answer != common::MsgAnswer::Yes) return;

@@ -6,6 +6,8 @@
 #include "kestrom/operations/OperationHandlers.h"
 #include "kestrom/window/GameList.h"
 
+#include <QPlainTextEdit>
+
 namespace kestrom {
 
 using operations::kBreak;
@@ -36,8 +38,13 @@ void CmdRename_Click(Wbfs& window)
     const DriveGame* selected = operations::driveGameOfRow(window, row);
     if (selected == nullptr) return;
     const DriveGame game = *selected;  // the list may be rebuilt while the question is open
-    const DeviceOpener open = platformDeviceOpener(window.applicationFolder());
     const QString drive = window.state.SelectedDrive;
+    if (operations::refuseSelectedDriveWrite(window)) {
+        operations::showError(window, window.Text1->toPlainText().trimmed(), msg(window, 24));
+        return;
+    }
+    // Writes go to the device the selector listed for the letter, or nowhere.
+    const DeviceOpener open = platformDeviceOpener(window.applicationFolder(), listedIdentity(window, drive));
     const int rows = window.LstHD->count();
 
     // The header is found and checked before the user is asked, so a drive that cannot be

@@ -4,10 +4,12 @@
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/SplitterBar.h"
 #include "platform/Paths.h"
+#include "platform/UserFolders.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -89,6 +91,20 @@ W* place(W* widget, const QString& name, int left, int top, int width, int heigh
 }
 
 } // namespace
+
+QString Wbfs::settingsFolder() const
+{
+    const std::string folder =
+        platform::userFolder(platform::UserFileKind::Settings, QFile::encodeName(appFolder_).toStdString());
+    return folder.empty() ? appFolder_ : QFile::decodeName(folder.c_str());
+}
+
+QString Wbfs::dataFolder() const
+{
+    const std::string folder =
+        platform::userFolder(platform::UserFileKind::Data, QFile::encodeName(appFolder_).toStdString());
+    return folder.empty() ? appFolder_ : QFile::decodeName(folder.c_str());
+}
 
 Wbfs::Wbfs(const QString& applicationFolder, QWidget* parent)
     : QMainWindow(parent,

@@ -50,6 +50,13 @@ public:
     // The application folder, ending in "/".
     const QString& applicationFolder() const { return appFolder_; }
 
+    // Where Kestrom keeps the files it writes, ending in "/": the application folder for a build
+    // folder or a portable copy, the user's XDG folders for an installed copy. settingsFolder()
+    // holds Kestrom.ini, Drives.txt and the letter assignments; dataFolder() AddTime.txt, covers
+    // and channel folders.
+    QString settingsFolder() const;
+    QString dataFolder() const;
+
     // Every question to the user goes through prompts(). Until setPrompts() installs one, every
     // question is answered as if the user cancelled. The window does not own the object.
     common::Prompts& prompts();

@@ -5,6 +5,8 @@
 #include "kestrom/channels/ChannelHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
+#include "kestrom/covers/CoverHandlers.h"
+#include "kestrom/disctools/DiscToolHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddHandlers.h"
@@ -34,6 +36,8 @@ void Wbfs::connectEvents()
     connectOperationHandlers(*this);
     connectTitlesHandlers(*this);
     connectChannelHandlers(*this);
+    connectCoverHandlers(*this);
+    connectDiscToolHandlers(*this);
 
     // Still to come: Timer1 (drive watch), Drives change, LstHD/LstNew click, key, pointer and
     // drop events, TmrCover, the command buttons, the sort options and the other menu entries.

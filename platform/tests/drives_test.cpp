@@ -34,7 +34,11 @@ struct FakeSystem {
     }
     platform::DriveSources sources() const
     {
-        return {(root / "app").string(), (root / "sys").string(), (root / "dev").string()};
+        platform::DriveSources s;
+        s.appFolder = (root / "app").string();
+        s.sysRoot = (root / "sys").string();
+        s.devRoot = (root / "dev").string();
+        return s;
     }
 };
 
@@ -60,16 +64,35 @@ TEST(Drives, LettersTypesAndLabels)
     const auto drives = platform::listDrives(sys.sources());
     std::vector<std::string> texts;
     for (const auto& d : drives) texts.push_back(d.entryText() + " " + std::to_string(static_cast<int>(d.type)));
+    // Disks first, loop devices after them.
     const std::vector<std::string> expected = {
-        "c: [loop1] 3",  "d: [image.wbfs] 2", "e: [sda] 3",  "f: [sda1] 3", "g: [sda2] 3",
-        "h: [sda10] 3",  "i: [sdb] 2",        "j: [WII GAMES] 2", "k: [sr0] 5", "l: [zram0] 6",
+        "c: [sda] 3",   "d: [image.wbfs] 2", "e: [sda1] 3", "f: [sda2] 3",  "g: [sda10] 3",
+        "h: [sdb] 2",   "i: [WII GAMES] 2",  "j: [sr0] 5",  "k: [zram0] 6", "l: [loop1] 3",
     };
     EXPECT_EQ(texts, expected);
     auto d = platform::findDrive(sys.sources(), 'D');
     ASSERT_TRUE(d);
     EXPECT_EQ(d->path, (sys.root / "image.wbfs").string());
-    EXPECT_EQ(platform::findDrive(sys.sources(), 'j')->path, (sys.root / "dev/sdb1").string());
+    EXPECT_EQ(platform::findDrive(sys.sources(), 'i')->path, (sys.root / "dev/sdb1").string());
     EXPECT_FALSE(platform::findDrive(sys.sources(), 'z'));
+}
+
+TEST(Drives, OpticalDrivesAttachedInTheirOwnFile)
+{
+    FakeSystem sys;
+    sys.disk("sda", "0");
+    std::ofstream(sys.root / "disc.iso") << "x";
+    std::ofstream(sys.root / "image.wbfs") << "x";
+    std::ofstream(sys.root / "app/Drives.txt") << "d: " << (sys.root / "image.wbfs").string() << "\n";
+    std::ofstream(sys.root / "app/OpticalDrives.txt")
+        << "r: " << (sys.root / "disc.iso").string() << "\n"
+        << "d: " << (sys.root / "disc.iso").string() << "\n"   // Drives.txt has d
+        << "s: missing.iso\n";
+    std::vector<std::string> texts;
+    for (const auto& d : platform::listDrives(sys.sources()))
+        texts.push_back(d.entryText() + " " + std::to_string(static_cast<int>(d.type)));
+    const std::vector<std::string> expected = {"c: [sda] 3", "d: [image.wbfs] 2", "r: [disc.iso] 5"};
+    EXPECT_EQ(texts, expected);
 }
 
 TEST(Drives, RawDeviceReadsAndWritesAtByteOffsets)

@@ -1,10 +1,12 @@
 // Random damage to heads, disc infos, ISO and CISO headers: the engine must refuse or cope,
 // never crash, hang or write outside the partition. Runs in-process so the sanitizers see it.
 #include "wbfs/tests/WbfsTestSupport.h"
+#include "wbfs/tests/WiiGameFixture.h"
 
 #include "wbfs/DiscReader.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/Partition.h"
+#include "wbfs/StoragePlan.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,10 @@ TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
             auto source = wbfs::openDiscImage(dir.path("a.iso"), &why);
             ASSERT_TRUE(source);
             (void)partition->removeDisc("RZFA01", &why);
-            (void)partition->addDisc(*source, wbfs::PartitionSelection::All, nullptr, nullptr, &why);
+            wbfs::CommonKeys keys;
+            auto plan = wbfs::planStorage(*source, wbfs::PartitionSelection::All, keys, &why);
+            ASSERT_TRUE(plan) << why;
+            (void)partition->addDisc(*source, *plan, nullptr, nullptr, &why);
         }
         EXPECT_EQ(fileSize(image), size) << "round " << round;
     }
@@ -103,13 +108,79 @@ TEST(WbfsFuzz, DamagedIsoAndCisoImagesAreRefusedOrRead)
         auto device = platform::RawDevice::open(target, platform::RawDevice::Access::ReadWrite, &why);
         auto partition = wbfs::Partition::open(std::move(device), &why);
         ASSERT_TRUE(partition) << why;
-        (void)partition->estimateBlocks(*reader, wbfs::PartitionSelection::GamePartitions, nullptr, &why);
+        wbfs::CommonKeys keys;
+        auto gamePlan = wbfs::planStorage(*reader, wbfs::PartitionSelection::GamePartitions, keys, &why);
+        if (gamePlan) (void)partition->estimateBlocks(*reader, *gamePlan, nullptr, &why);
+        auto plan = wbfs::planStorage(*reader, wbfs::PartitionSelection::All, keys, &why);
         std::string id;
         unsigned char header[0x100];
-        if (partition->addDisc(*reader, wbfs::PartitionSelection::All, nullptr, nullptr, &why)) {
+        if (plan && partition->addDisc(*reader, *plan, nullptr, nullptr, &why)) {
             ASSERT_TRUE(reader->read(0, header, sizeof header));
             ASSERT_TRUE(partition->removeDisc(std::string(reinterpret_cast<char*>(header), 6), &why)) << why;
         }
         EXPECT_TRUE(partition->check().errors.empty()) << "round " << round;
+    }
+}
+
+namespace {
+
+// A disc image seen through random damage: bytes at chosen offsets read differently.
+class DamagedDisc final : public wbfs::DiscReader {
+public:
+    DamagedDisc(wbfs::DiscReader& base, std::vector<std::pair<std::uint64_t, unsigned char>> patches)
+        : base_(base), patches_(std::move(patches))
+    {
+    }
+    std::uint64_t size() const override { return base_.size(); }
+    bool read(std::uint64_t offset, void* data, std::size_t length) override
+    {
+        if (!base_.read(offset, data, length)) return false;
+        for (const auto& [at, byte] : patches_)
+            if (at >= offset && at - offset < length) static_cast<unsigned char*>(data)[at - offset] = byte;
+        return true;
+    }
+    const char* formatName() const override { return "damaged"; }
+
+private:
+    wbfs::DiscReader& base_;
+    std::vector<std::pair<std::uint64_t, unsigned char>> patches_;
+};
+
+} // namespace
+
+TEST(WbfsFuzz, DamagedPartitionWalksKeepThePartitionOrStayInsideIt)
+{
+    TempDir dir;
+    std::string why;
+    ASSERT_TRUE(makeDecryptedGame(dir.path("game"), dir.path("g.iso"), "RZFW01", 2 * MiB, &why)) << why;
+    const GameLayout l = readLayout(dir.path("g.iso"));
+    auto base = wbfs::openDiscImage(dir.path("g.iso"), &why);
+    ASSERT_TRUE(base) << why;
+    // Where damage matters: the partition header, the boot block and apploader header, the
+    // executable's header and the FST, as disc offsets.
+    auto discOffset = [&l](std::uint64_t data) { return l.dataStart + data / 0x7C00 * 0x8000 + 0x400 + data % 0x7C00; };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans = {{l.partition, 0x2C0},
+                                                                   {discOffset(0), 0x440},
+                                                                   {discOffset(0x2440), 0x20},
+                                                                   {discOffset(l.fstOffset), l.fstSize}};
+    std::mt19937 random(4321);
+    wbfs::CommonKeys keys;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::pair<std::uint64_t, unsigned char>> patches;
+        for (int k = 0; k < 1 + round % 5; ++k) {
+            const auto& span = spans[random() % spans.size()];
+            patches.push_back({span.first + random() % span.second, static_cast<unsigned char>(random())});
+        }
+        DamagedDisc disc(*base, patches);
+        auto plan = wbfs::planStorage(disc, wbfs::PartitionSelection::All, keys, &why);
+        if (!plan) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        for (const auto& r : plan->used) {
+            EXPECT_LE(r.begin, r.end) << "round " << round;
+            EXPECT_GE(r.begin, l.partition) << "round " << round;
+            EXPECT_LE(r.end, l.dataStart + l.dataSize) << "round " << round;
+        }
     }
 }

@@ -82,10 +82,15 @@ TEST(WbfsTool, EstimateFollowsThePartitionSelection)
     Fixture f(4 * GiB);
     makePartitionedDisc(f.dir.path("p.iso"), "RZZP01");
     // Game partition: blocks 0, 4, 5 (6 MiB); all: also the update partition's blocks 2, 3.
+    // The made-up partition headers hold no ticket or TMD, so the partitions are kept whole,
+    // and a note between the title and the size says so.
     const RunResult game = runTool({f.image, "estimate", f.dir.path("p.iso")});
     const RunResult all = runTool({f.image, "estimate", f.dir.path("p.iso"), "all"});
-    EXPECT_EQ(game.output, "estimating RZZP01 Partitioned Game...\r\n0.01G\r\n");
-    EXPECT_EQ(all.output, "estimating RZZP01 Partitioned Game...\r\n0.01G\r\n");
+    EXPECT_EQ(game.output, "estimating RZZP01 Partitioned Game...\r\n"
+                           "note: the partition at 8388608 has a damaged header and is stored whole\r\n0.01G\r\n");
+    EXPECT_EQ(all.output, "estimating RZZP01 Partitioned Game...\r\n"
+                          "note: the partition at 4194304 has a damaged header and is stored whole; the partition at "
+                          "8388608 has a damaged header and is stored whole\r\n0.01G\r\n");
     ASSERT_EQ(runTool({f.image, "add", f.dir.path("p.iso")}).exitCode, 0);
     EXPECT_TRUE(contains(runTool({f.image, "list"}).output, "RZZP016     Partitioned Game\r\n"));
     ASSERT_EQ(runTool({f.image, "remove", "RZZP01"}).exitCode, 0);

@@ -46,8 +46,8 @@ SettingsValues allChanged()
     v.holdNoPictureCovers = true;
     v.languageFile = QStringLiteral("Deutsch.lng");
     v.normalCover = false;
-    v.line29 = QStringLiteral("2 / a later line this version keeps as it is");
-    v.line30 = QStringLiteral(" / another");
+    v.coverUrlProfile = 0;
+    v.coverServerBase = QStringLiteral("http://covers.example.net/art/");
     v.titlesDatabaseUrl = QStringLiteral("http://titles.example/db.txt?LANG=");
     v.titlesDatabaseLanguage = QStringLiteral("ZHTW");
     return v;
@@ -96,8 +96,8 @@ TEST(SettingsFile, DefaultsAreWrittenAsCommentedLines)
         " / LanguageFile\r\n"
         "0 / 3D Covers\r\n"
         "1 / Covers\r\n"
-        " / Cover server (kept as read)\r\n"
-        " / Cover server (kept as read)\r\n"
+        "1 / Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)\r\n"
+        "https://art.gametdb.com/ / Cover server base address\r\n"
         "https://www.gametdb.com/wiitdb.txt?LANG= / Titles database address (the language is appended)\r\n"
         "EN / Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)\r\n";
     EXPECT_EQ(kestrom::formatSettings(SettingsValues{}, kApp), expected);
@@ -184,6 +184,41 @@ TEST(SettingsFile, ReadingStopsAtTheFirstBadLine)
     }
 }
 
+TEST(SettingsFile, CoverServerLinesAfterTheFirstTwentyEight)
+{
+    const QByteArray first28 = [] {
+        const QByteArray full = kestrom::formatSettings(allChanged(), kApp);
+        qsizetype at = 0;
+        for (int i = 0; i < 28; ++i)
+            at = full.indexOf("\r\n", at) + 2;
+        return full.left(at);
+    }();
+    struct Case {
+        const char* what;
+        QByteArray extra;
+        int taken;
+        int profile;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"an older file without them", "", 28, 1, "https://art.gametdb.com/"},
+        {"classic paths, own server", "0 / p\r\nhttp://127.0.0.1:8080/covers / b\r\n", 30, 0, "http://127.0.0.1:8080/covers/"},
+        {"profile alone", "0 / p\r\n", 29, 0, "https://art.gametdb.com/"},
+        {"unknown profile", "2 / p\r\nhttp://x.example/ / b\r\n", 28, 1, "https://art.gametdb.com/"},
+        {"a local file is no server", "1 / p\r\nfile:///etc/ / b\r\n", 29, 1, "https://art.gametdb.com/"},
+        {"no host", "1 / p\r\nhttp:/// / b\r\n", 29, 1, "https://art.gametdb.com/"},
+        {"empty values mean not set", "\r\n / Cover server (kept as read)\r\n", 30, 1, "https://art.gametdb.com/"},
+        {"a query is no base", "1 / p\r\nhttp://x.example/?a=1 / b\r\n", 29, 1, "https://art.gametdb.com/"},
+    };
+    for (const Case& c : cases) {
+        SettingsValues v;
+        EXPECT_EQ(kestrom::readSettings(first28 + c.extra, kApp, v), c.taken) << c.what;
+        EXPECT_EQ(v.coverUrlProfile, c.profile) << c.what;
+        EXPECT_EQ(v.coverServerBase, QString::fromLatin1(c.base)) << c.what;
+        EXPECT_FALSE(v.normalCover) << c.what;  // line 28 was read in every case
+    }
+}
+
 TEST(SettingsFile, SortOptionsAreEncodedAsDesigned)
 {
     struct Case {
@@ -223,14 +258,13 @@ TEST(SettingsFile, TitlesDatabaseLinesAfterTheDesignsAndOlderFiles)
     SettingsValues read;
     EXPECT_EQ(kestrom::readSettings(older, kApp, read), 28);
     SettingsValues expected = allChanged();
-    expected.line29 = read.line29;
-    expected.line30 = read.line30;
+    expected.coverUrlProfile = SettingsValues{}.coverUrlProfile;
+    expected.coverServerBase = SettingsValues{}.coverServerBase;
     expected.titlesDatabaseUrl = kestrom::kDefaultTitlesDatabaseUrl;
     expected.titlesDatabaseLanguage = kestrom::kDefaultTitlesDatabaseLanguage;
     EXPECT_EQ(read, expected);
 
-    // Lines 29 and 30 come back exactly as they were read.
-    EXPECT_EQ(fileLines[28], "2 / a later line this version keeps as it is\r");
+    EXPECT_EQ(fileLines[28], "0 / Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)\r");
     EXPECT_EQ(fileLines[30], "http://titles.example/db.txt?LANG= / Titles database address (the language is appended)\r");
 
     // A language the database does not offer stops the reading there.

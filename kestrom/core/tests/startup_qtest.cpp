@@ -107,9 +107,11 @@ private slots:
         QCOMPARE(w->state.SplitterY, 234);
         QVERIFY(w->MnuAskRAR->isEnabled());
         QVERIFY(prompts.asked().empty());
-        // Reading never writes.
+        // Reading never writes; only the letters given to the drives shown are kept.
         QVERIFY(!QFile::exists(app_ + QStringLiteral("Kestrom.ini")));
-        QCOMPARE(QDir(app_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+        QStringList written = QDir(app_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        written.removeAll(QStringLiteral("Letters.txt"));
+        QCOMPARE(written, QStringList{});
     }
 
     void packThenEnglishFromTheLanguageMenu()

@@ -68,6 +68,23 @@ TEST(DriveListParse, GameLinesUpToTheHyphenLine)
     EXPECT_EQ(r.games[2].ListPosition, 2);
 }
 
+TEST(DriveListParse, ADriveThatCannotBeOpenedSaysWhyInsteadOfLookingUnformatted)
+{
+    const struct { const char* output; const char* problem; } cases[] = {
+        {"could not open /dev/sdb: no permission to open /dev/sdb, and the disk service refused (Not authorized)\r\n",
+         "no permission to open /dev/sdb, and the disk service refused (Not authorized)"},
+        {"could not open /dev/sr0: No medium found\r\n", "No medium found"},
+        {"could not open drive q: no such drive\r\n", ""},
+        {"bad magic\r\n", ""},
+        {"could not open e\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        const DriveListResult r = parseDriveList(QString::fromLatin1(c.output));
+        EXPECT_EQ(r.state, DriveListState::NotWbfs) << c.output;
+        EXPECT_EQ(r.openProblem.toStdString(), c.problem) << c.output;
+    }
+}
+
 TEST(DriveListParse, StatesAndTolerantLines)
 {
     const QString longTitle = QStringLiteral("A Title That Is Clearly Longer Than Thirty-Six Characters");

@@ -143,6 +143,10 @@ TEST(EstimateParseTest, TableOfToolOutputs)
         // Progress before, a blank line inside: still the first "estimating" and the last line.
         {"  5% \r 50% \restimating RPRG01 Title...\r\n\r\n10.5G\r\n", true, "RPRG01",
          QStringLiteral("Title").leftJustified(30), "10.5G"},
+        // The tool's note about partitions stored whole stands between the title and the size.
+        {"estimating RNOT01 Title...\r\nnote: no key file common-key.bin: encrypted partitions are stored "
+         "whole\r\n4.37G\r\n",
+         true, "RNOT01", QStringLiteral("Title").leftJustified(30), "4.37G"},
         {"bad magic\r\n", false, {}, {}, {}},
         {"", false, {}, {}, {}},
         {"estimating RCUT01 Title wit", false, {}, {}, {}},          // cut short, no "..."

@@ -228,12 +228,17 @@ private slots:
         auto& w = f.openWindow();
         QCOMPARE(w.LstHD->count(), 1);
 
-        // Games in the list: "not empty", whatever the drive type. No (the default) keeps them.
+        // Games in the list: "not empty", whatever the drive type, and what the drive holds.
+        // No (the default) keeps them.
         f.prompts.answerMessage(MsgAnswer::No);
         kestrom::CmdFormat_Click(w);
         QCOMPARE(f.prompts.asked().size(), std::size_t{1});
         const auto& question = f.prompts.asked().front();
-        QCOMPARE(question.text, QStringLiteral("Warning the drive is not empty\r\nFormat drive C:\\"));
+        QCOMPARE(question.text, QStringLiteral("Warning the drive is not empty\r\n"
+                                               "This drive is not an empty WBFS drive. Everything on it will be lost:\r\n"
+                                               "Size: 2.00 GiB (2147483648 bytes)\r\n"
+                                               "WBFS with games on it\r\n"
+                                               "Format drive C:\\"));
         QCOMPARE(question.title, QStringLiteral("Format with WBFS"));
         QCOMPARE(question.buttons, MsgButtons::YesNo);
         QCOMPARE(question.icon, MsgIcon::Critical);
@@ -251,11 +256,19 @@ private slots:
                  0);
 
         // An empty removable drive (attached images are removable): no question at all.
-        const std::size_t asked = f.prompts.asked().size();
-        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
-        kestrom::CmdFormat_Click(w);  // the list is still empty: it was read before the add
+        std::size_t asked = f.prompts.asked().size();
+        kestrom::CmdFormat_Click(w);
         QCOMPARE(f.prompts.asked().size(), asked);
         QVERIFY(f.wbfs({QStringLiteral("list")}).contains(QStringLiteral("wbfs is empty")));
+
+        // A game added since the list was read: the drive is asked about, not the stale list.
+        QVERIFY(!f.addGame(QStringLiteral("RBBB01"), "Beta").isEmpty());
+        QCOMPARE(w.LstHD->count(), 0);
+        f.prompts.answerMessage(MsgAnswer::No);
+        kestrom::CmdFormat_Click(w);
+        QCOMPARE(f.prompts.asked().size(), asked + 1);
+        QVERIFY(f.prompts.asked().back().text.contains(QStringLiteral("WBFS with games on it")));
+        QVERIFY(f.wbfs({QStringLiteral("list")}).contains(QStringLiteral("RBBB01")));
     }
 
     void formatOfAnEmptyDriveThatIsNotRemovableAsksFirst()
@@ -268,7 +281,11 @@ private slots:
         f.prompts.answerMessage(MsgAnswer::Cancel);  // anything but Yes ends it
         kestrom::CmdFormat_Click(w);
         QCOMPARE(f.prompts.asked().size(), std::size_t{1});
-        QCOMPARE(f.prompts.asked()[0].text, QStringLiteral("THIS IS NO REMOVABLE DRIVE\r\nFormat drive Q:\\"));
+        QCOMPARE(f.prompts.asked()[0].text,
+                 QStringLiteral("THIS IS NO REMOVABLE DRIVE\r\n"
+                                "This drive is not an empty WBFS drive. Everything on it will be lost:\r\n"
+                                "What it holds could not be read\r\n"
+                                "Format drive Q:\\"));
         QCOMPARE(f.prompts.asked()[0].title, QStringLiteral("Format with WBFS"));
         QCOMPARE(f.prompts.asked()[0].defaultAnswer, MsgAnswer::No);
     }

@@ -1,0 +1,33 @@
+#pragma once
+#include "kestrom/covers/CoverHover.h"
+#include "kestrom/covers/Download.h"
+#include "kestrom/window/WindowSession.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kestrom {
+
+// What the cover handlers keep per window between events.
+struct CoverSession {
+    CoverHover hover;
+    bool running = false;                 // a cover run is in progress
+    bool closing = false;                 // the window unloads: a run in progress ends quietly
+    std::shared_ptr<DownloadStop> stop = std::make_shared<DownloadStop>();
+    QAction* stopEntry = nullptr;         // "Stop Download" under Covers, shown while a run lasts
+    DownloadLimits limits;
+    std::function<QWidget*()> widgetUnderPointer;  // empty: the real pointer's widget
+};
+
+// The download half of connectCoverHandlers.
+void connectCoverDownloadHandlers(Wbfs& window);
+
+inline CoverSession& coverSession(Wbfs& window)
+{
+    return windowSession<CoverSession>(window);
+}
+
+} // namespace kestrom

@@ -1,0 +1,165 @@
+#include "CoverServer.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace testsupport {
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 302: return "Found";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+QByteArray head(const CoverServer::Route& r, bool withLength)
+{
+    QByteArray h = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonOf(r.status) + "\r\n";
+    h += "Content-Type: " + r.contentType + "\r\n";
+    if (!r.location.isEmpty())
+        h += "Location: " + r.location + "\r\n";
+    if (withLength)
+        h += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    h += "Connection: close\r\n\r\n";
+    return h;
+}
+
+} // namespace
+
+CoverServer::CoverServer()
+{
+    connect(&server_, &QTcpServer::newConnection, this, &CoverServer::accept);
+    server_.listen(QHostAddress::LocalHost, 0);
+}
+
+CoverServer::Route CoverServer::picture(const QByteArray& png, Behaviour behaviour)
+{
+    Route r;
+    r.body = png;
+    r.behaviour = behaviour;
+    return r;
+}
+
+CoverServer::Route CoverServer::page(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    Route r;
+    r.status = status;
+    r.body = body;
+    r.contentType = contentType;
+    return r;
+}
+
+CoverServer::Route CoverServer::redirect(const QByteArray& location)
+{
+    Route r = page(302, QByteArray());
+    r.location = location;
+    return r;
+}
+
+QString CoverServer::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+}
+
+void CoverServer::accept()
+{
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { seen_.remove(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (!seen_.contains(socket))
+                return;  // answered already
+            QByteArray& seen = seen_[socket];
+            seen += socket->readAll();
+            if (!seen.contains("\r\n\r\n"))
+                return;
+            const QList<QByteArray> parts = seen.left(seen.indexOf("\r\n")).split(' ');
+            seen_.remove(socket);
+            answer(socket, parts.size() >= 2 ? QString::fromLatin1(parts[1]) : QString());
+        });
+        seen_.insert(socket, QByteArray());
+    }
+}
+
+void CoverServer::answer(QTcpSocket* socket, const QString& target)
+{
+    requests_ << target;
+    const Route r = routes_.contains(target) ? routes_.value(target) : page(404, "<html>not here</html>");
+    const QByteArray half = r.body.left(r.body.size() / 2);
+    switch (r.behaviour) {
+    case Behaviour::Normal:
+        socket->write(head(r, true) + r.body);
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::StallBeforeHeaders:
+        break;
+    case Behaviour::StallInBody:
+        socket->write(head(r, true) + half);
+        break;
+    case Behaviour::CloseInBody:
+        socket->write(head(r, true) + half);
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::CloseWithoutLength:
+        socket->write(head(r, false) + half);
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::Trickle: {
+        socket->write(head(r, true));
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = r.body] {
+            socket->write(body.mid(*sent, 97));
+            *sent += 97;
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(5);
+        break;
+    }
+    }
+}
+
+QByteArray somePng(int seed)
+{
+    QImage image(48, 48, QImage::Format_RGB32);
+    quint32 x = static_cast<quint32>(seed) * 2654435761u + 12345u;
+    for (int row = 0; row < image.height(); ++row)
+        for (int col = 0; col < image.width(); ++col) {
+            x = x * 1664525u + 1013904223u;
+            image.setPixel(col, row, x >> 8);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pngOfSize(int size, int seed)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 37) % 360, 200, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    if (bytes.size() < size)
+        bytes.append(size - bytes.size(), '\0');
+    return bytes;
+}
+
+} // namespace testsupport

@@ -1,0 +1,212 @@
+#include "kestrom/disctools/DiscToolHandlers.h"
+
+#include "kestrom/core/EventPump.h"
+#include "kestrom/disctools/DiscProgress.h"
+#include "kestrom/disctools/DiscReader.h"
+#include "kestrom/disctools/DiscToolHandlerSupport.h"
+#include "kestrom/disctools/DiscToolTexts.h"
+#include "kestrom/disctools/UsbCopy.h"
+#include "kestrom/drives/DriveHandlers.h"
+#include "kestrom/operations/AddHandlers.h"
+#include "kestrom/operations/OperationHandlerSupport.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "platform/Paths.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <map>
+#include <optional>
+
+namespace kestrom {
+
+using operations::kBreak;
+using operations::msg;
+using operations::showError;
+
+namespace disctools {
+
+QStringList allDriveEntries(const Wbfs& window)
+{
+    QStringList entries;
+    for (const platform::DriveEntry& drive :
+         platform::listDrives(QFile::encodeName(window.applicationFolder()).toStdString()))
+        entries << QString::fromStdString(drive.entryText());
+    return entries;
+}
+
+DriveTypeOf driveTypes(const Wbfs& window)
+{
+    std::map<char16_t, platform::DriveType> types;
+    for (const platform::DriveEntry& drive :
+         platform::listDrives(QFile::encodeName(window.applicationFolder()).toStdString()))
+        types[static_cast<char16_t>(drive.letter)] = drive.type;
+    return [types](QChar letter) {
+        const auto found = types.find(letter.toLower().unicode());
+        return found == types.end() ? platform::DriveType::Unknown : found->second;
+    };
+}
+
+} // namespace disctools
+
+namespace {
+
+constexpr int kMsgUnrarAndAdd = 9;
+constexpr int kMsgNoSpaceOn = 10;
+constexpr int kMsgNeedMinimum = 11;
+constexpr int kMsgNewTempFolder = 12;
+constexpr int kMsgExtractIso = 83;
+constexpr int kMsgSelectDvd = 89;
+constexpr int kMsgOk = 91;
+
+// The disc reader, or nothing after the user was told why it cannot be loaded.
+std::optional<DiscReader> discReader(Wbfs& window)
+{
+    DiscReader reader = loadDiscReader(window.applicationFolder());
+    if (reader.function == nullptr) {
+        showError(window, reader.error, msg(window, kMsgExtractIso));
+        return std::nullopt;
+    }
+    return reader;
+}
+
+// The drive text of the CD/DVD drive to read: the only one, or the one chosen in the chooser
+// when there are several. Nothing when there is none (the user is told) or none was chosen.
+std::optional<QString> chooseOpticalDrive(Wbfs& window)
+{
+    QStringList entries;
+    for (int i = 0; i < window.Drives->count(); ++i)
+        entries << window.Drives->itemText(i);
+    const QStringList optical = opticalEntries(entries, disctools::driveTypes(window));
+    if (optical.isEmpty()) {
+        showError(window, QLatin1String(kTextNoOpticalDrive), msg(window, kMsgExtractIso));
+        return std::nullopt;
+    }
+    if (optical.size() == 1)
+        return driveText(optical.first());
+    const int chosen = window.prompts().chooseEntry(msg(window, kMsgSelectDvd), msg(window, kMsgOk),
+                                                    optical, -1);
+    if (chosen < 0)
+        return std::nullopt;
+    return driveText(optical.at(chosen));
+}
+
+// Copies the disc into image with the progress in LblDone. A failure keeps its text there; a
+// finished copy clears it.
+DiscReadResult readDvd(Wbfs& window, const DiscReader& reader, const QString& drive,
+                       const QString& image)
+{
+    pumpEvents();
+    window.state.OutputMode = kOutputLastLine;
+    const DiscReadResult result =
+        readDisc(reader, drive, image, [&window](int mode, quint64 bytes, int error) {
+            window.LblDone->setText(extractProgressText(window.state.MessageTable, mode, bytes, error));
+            pumpEvents();
+        });
+    setToolOutputText(window, drive);
+    if (result.copied())
+        window.LblDone->clear();
+    else if (result.lastMode < 0)
+        window.LblDone->setText(QLatin1String(kTextNoOpticalDrive));
+    window.state.OutputMode = kOutputIdle;
+    return result;
+}
+
+// The folder for the temporary DVD image: the system's, or one the user picks when it lacks
+// room for a full disc. Nothing when the user cancels.
+std::optional<QString> dvdImageFolder(Wbfs& window)
+{
+    QString folder = QString::fromStdString(platform::tempPath());
+    if (platform::freeSpace(folder.toStdString()) < kDvdImageBytes) {
+        const QString text = msg(window, kMsgNoSpaceOn) + folder + kBreak + msg(window, kMsgNeedMinimum) +
+                             kBreak + msg(window, kMsgNewTempFolder);
+        if (window.prompts().message(text, msg(window, kMsgUnrarAndAdd), common::MsgButtons::OkCancel,
+                                     common::MsgIcon::Critical, common::MsgAnswer::Ok) !=
+            common::MsgAnswer::Ok)
+            return std::nullopt;
+        folder = window.prompts().browseForFolder(QStringLiteral("Select Directory"));
+        if (folder.isEmpty())
+            return std::nullopt;
+    }
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// What both DVD entries start with: the log box cleared, the library loaded and the drive
+// chosen. Nothing when either is missing (the user was told) or no drive was chosen.
+struct DvdRequest {
+    DiscReader reader;
+    QString drive;
+};
+std::optional<DvdRequest> startDvdRequest(Wbfs& window)
+{
+    setToolOutputText(window, QString());
+    std::optional<DiscReader> reader = discReader(window);
+    if (!reader)
+        return std::nullopt;
+    std::optional<QString> drive = chooseOpticalDrive(window);
+    if (!drive)
+        return std::nullopt;
+    return DvdRequest{*reader, *drive};
+}
+
+} // namespace
+
+void MnuCreateISO_Click(Wbfs& window)
+{
+    const std::optional<DvdRequest> request = startDvdRequest(window);
+    if (!request)
+        return;
+    window.state.OutputMode = kOutputLastLine;
+    const QString target = window.prompts().saveFile(msg(window, kMsgExtractIso), QString(), QString(),
+                                                     QStringLiteral("ISO|*.iso"), QStringLiteral("iso"),
+                                                     true);
+    if (target.isEmpty()) {
+        window.state.OutputMode = kOutputIdle;
+        return;
+    }
+    // The dialog asked before an existing file was chosen: the disc is copied from its start.
+    if (QFile::exists(target))
+        QFile::remove(target);
+    readDvd(window, request->reader, request->drive, target);
+}
+
+void MnuAddDVD_Click(Wbfs& window)
+{
+    const std::optional<DvdRequest> request = startDvdRequest(window);
+    if (!request)
+        return;
+    const std::optional<QString> folder = dvdImageFolder(window);
+    if (!folder)
+        return;
+    const QString image = *folder + QLatin1String(kDvdImageName);
+    const DiscReadResult result = readDvd(window, request->reader, request->drive, image);
+    pumpEvents();
+    // A copy that did not reach the end of the disc is not added; its image stays, and the next
+    // Add DVD continues it.
+    if (!result.copied())
+        return;
+    window.state.BatchPosition = 0;
+    AddIsoToDrive(window, image);
+    RefreshDriveList(window, window.state.SelectedDrive);
+    pumpEvents();
+    QFile::remove(image);
+}
+
+void connectDiscToolHandlers(Wbfs& window)
+{
+    QObject::connect(window.MnuCreateISO, &QAction::triggered, &window,
+                     [&window] { MnuCreateISO_Click(window); });
+    QObject::connect(window.MnuAddDVD, &QAction::triggered, &window,
+                     [&window] { MnuAddDVD_Click(window); });
+    QObject::connect(window.MnuUSBtoUSB, &QAction::triggered, &window,
+                     [&window] { MnuUSBtoUSB_Click(window); });
+    QObject::connect(window.MnuBurn, &QAction::triggered, &window, [&window] { MnuBurn_Click(window); });
+    QObject::connect(window.MnuChangeBurnApp, &QAction::triggered, &window,
+                     [&window] { MnuChangeBurnApp_Click(window); });
+}
+
+} // namespace kestrom

@@ -1,0 +1,31 @@
+#include "kestrom/disctools/UsbCopy.h"
+
+#include <algorithm>
+
+namespace kestrom {
+
+double largestSelectedSize(const DriveGameList& games, const std::vector<bool>& selectedRows)
+{
+    double largest = 0;
+    for (std::size_t row = 0; row < selectedRows.size() && row + 1 < games.size(); ++row) {
+        if (!selectedRows[row])
+            continue;
+        const QString size = games[row + 1].SizeText.text();
+        bool ok = false;
+        const double gb = size.left(size.size() - 1).trimmed().toDouble(&ok);
+        if (ok)
+            largest = std::max(largest, gb);
+    }
+    return largest;
+}
+
+bool extractionFailed(const QString& toolOutput)
+{
+    for (const char* failure : {"unable to", "could not", "bad magic", "is not on this partition",
+                                "no space left", "Usage:"})
+        if (toolOutput.contains(QLatin1String(failure)))
+            return true;
+    return false;
+}
+
+} // namespace kestrom

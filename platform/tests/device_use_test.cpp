@@ -1,0 +1,266 @@
+// Devices the system uses are never opened for writing: real loop devices with mounts and swap,
+// and a fake /sys and /proc for what cannot be made here (btrfs, device mapper).
+#include "platform/DeviceUse.h"
+#include "platform/DriveAccess.h"
+#include "platform/Drives.h"
+#include "platform/RawDevice.h"
+#include "testsupport/LoopDevices.h"
+#include "testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::RawDevice;
+using testsupport::LoopDevice;
+using testsupport::Mount;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+std::string s(const QString& text) { return text.toStdString(); }
+
+// The reason a write is refused with, checked to be the same from every way in.
+std::string refusal(const std::string& device)
+{
+    const std::string reason = platform::deviceInUseReason(device);
+    bool inUse = false;
+    std::string why;
+    auto opened = RawDevice::open(device, RawDevice::Access::ReadWrite, &why, &inUse);
+    EXPECT_EQ(opened == nullptr, !reason.empty()) << device;
+    if (!reason.empty()) {
+        EXPECT_TRUE(inUse);
+        EXPECT_EQ(why, reason);
+    }
+    // Reading is never refused.
+    EXPECT_TRUE(RawDevice::open(device, RawDevice::Access::ReadOnly)) << device;
+    return reason;
+}
+
+} // namespace
+
+TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
+{
+    testsupport::TempFolder dir;
+    const QString root = q(dir.path()) + QLatin1Char('/');
+
+    // Whole device mounted, a mount point with a blank in it.
+    ASSERT_TRUE(testsupport::makeImage(root + "whole.img", 64 << 20));
+    LoopDevice whole(root + "whole.img");
+    if (!whole.ok()) GTEST_SKIP() << s(whole.why());
+    ASSERT_TRUE(testsupport::makeExt4(whole.path(), QStringLiteral("WHOLE")));
+    fs::create_directories(dir.path() + "/my mnt");
+    Mount wholeMount(whole.path(), root + "my mnt");
+    ASSERT_TRUE(wholeMount.ok()) << s(wholeMount.why());
+
+    // A partition mounted: the partition and the disk it belongs to are both refused.
+    ASSERT_TRUE(testsupport::makeImage(root + "parted.img", 64 << 20, 2048));
+    LoopDevice parted(root + "parted.img", {false, true});
+    ASSERT_TRUE(parted.ok()) << s(parted.why());
+    const QString part = parted.partition(1);
+    ASSERT_FALSE(part.isEmpty()) << "no partition node for " << s(parted.path());
+    ASSERT_TRUE(testsupport::makeExt4(part, QStringLiteral("PART")));
+    fs::create_directories(dir.path() + "/part");
+    Mount partMount(part, root + "part");
+    ASSERT_TRUE(partMount.ok()) << s(partMount.why());
+
+    // Only a bind mount left of a file system: still in use.
+    ASSERT_TRUE(testsupport::makeImage(root + "bound.img", 64 << 20));
+    LoopDevice bound(root + "bound.img");
+    ASSERT_TRUE(bound.ok()) << s(bound.why());
+    ASSERT_TRUE(testsupport::makeExt4(bound.path(), QStringLiteral("BOUND")));
+    fs::create_directories(dir.path() + "/first");
+    fs::create_directories(dir.path() + "/second");
+    auto first = std::make_unique<Mount>(bound.path(), root + "first");
+    ASSERT_TRUE(first->ok()) << s(first->why());
+    Mount bind(root + "first", root + "second", {QStringLiteral("--bind")});
+    ASSERT_TRUE(bind.ok()) << s(bind.why());
+    first.reset();
+
+    // Active swap.
+    ASSERT_TRUE(testsupport::makeImage(root + "swap.img", 16 << 20));
+    LoopDevice swap(root + "swap.img");
+    ASSERT_TRUE(swap.ok()) << s(swap.why());
+    testsupport::SwapOn swapOn(swap.path());
+    ASSERT_TRUE(swapOn.ok()) << s(swapOn.why());
+
+    // Nothing on it: may be written.
+    ASSERT_TRUE(testsupport::makeImage(root + "free.img", 16 << 20));
+    LoopDevice unused(root + "free.img");
+    ASSERT_TRUE(unused.ok()) << s(unused.why());
+
+    const struct {
+        QString device;
+        std::string reason;
+    } cases[] = {
+        {whole.path(), s(whole.path()) + " is in use: mounted at " + dir.path() + "/my mnt; unmount it first"},
+        {part, s(part) + " is in use: mounted at " + dir.path() + "/part; unmount it first"},
+        {parted.path(), s(parted.path()) + " is in use: " + s(part) + " is mounted at " + dir.path() +
+                            "/part; unmount it first"},
+        {bound.path(), s(bound.path()) + " is in use: mounted at " + dir.path() + "/second; unmount it first"},
+        {swap.path(), s(swap.path()) + " is in use: active swap space; turn it off (swapoff) first"},
+        {unused.path(), ""},
+        // The image file behind a mounted loop device, and one behind a free one.
+        {root + "whole.img", dir.path() + "/whole.img is in use: it backs " + s(whole.path()) +
+                                 ", which is in use: mounted at " + dir.path() + "/my mnt; unmount it first"},
+        {root + "free.img", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(s(c.device)), c.reason);
+}
+
+TEST(LoopDeviceUse, TheKernelsExclusiveClaimRefusesWhatTheChecksCannotSee)
+{
+    testsupport::TempFolder dir;
+    const QString image = q(dir.path()) + "/held.img";
+    ASSERT_TRUE(testsupport::makeImage(image, 16 << 20));
+    LoopDevice loop(image);
+    if (!loop.ok()) GTEST_SKIP() << s(loop.why());
+    // Another program holds it exclusively (as a mount in another namespace would).
+    const int holder = ::open(s(loop.path()).c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    EXPECT_EQ(platform::deviceInUseReason(s(loop.path())), "");
+    bool inUse = false;
+    std::string why;
+    EXPECT_FALSE(RawDevice::open(s(loop.path()), RawDevice::Access::ReadWrite, &why, &inUse));
+    EXPECT_TRUE(inUse);
+    EXPECT_EQ(why, s(loop.path()) + " is in use: the system or another program holds it; release it first");
+    ::close(holder);
+    EXPECT_TRUE(RawDevice::open(s(loop.path()), RawDevice::Access::ReadWrite));
+}
+
+namespace {
+
+// A fake /sys and /proc: disks with partitions, their device numbers, holders, mounts, swaps.
+struct FakeKernel {
+    testsupport::TempFolder dir;
+    fs::path root{dir.path()};
+    platform::SystemRoots roots{(root / "sys").string(), (root / "proc").string()};
+
+    void device(const std::string& disk, const std::string& part, const std::string& dev)
+    {
+        const fs::path folder = root / "sys/block" / disk / part;
+        fs::create_directories(folder / "holders");
+        std::ofstream(folder / "dev") << dev << "\n";
+        if (!part.empty()) std::ofstream(folder / "partition") << part.back() << "\n";
+        fs::create_directories(root / "sys/class/block");
+        const std::string name = part.empty() ? disk : part;
+        fs::create_symlink(part.empty() ? "../../block/" + disk : "../../block/" + disk + "/" + part,
+                           root / "sys/class/block" / name);
+    }
+    void file(const std::string& path, const std::string& text)
+    {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+};
+
+} // namespace
+
+TEST(DeviceUse, MountinfoSwapsHoldersAndBtrfsOfAFakeSystem)
+{
+    const std::string head = "Filename\tType\tSize\tUsed\tPriority\n";
+    const struct {
+        const char* what;
+        std::string mountinfo;
+        std::string swaps;
+        std::string holder;     // a holder of this device ("sdz1/dm-0")
+        std::string btrfsMember;
+        std::string device;
+        std::string reason;
+    } cases[] = {
+        {"the partition by its device number", "36 1 8:241 / /data rw - ext4 /dev/root rw\n", "", "", "", "sdz1",
+         "/dev/sdz1 is in use: mounted at /data; unmount it first"},
+        {"its disk, through the partition", "36 1 8:241 / /data rw - ext4 /dev/root rw\n", "", "", "", "sdz",
+         "/dev/sdz is in use: /dev/sdz1 is mounted at /data; unmount it first"},
+        {"the partition, through its disk", "36 1 8:240 / /whole rw - ext4 x rw\n", "", "", "", "sdz1",
+         "/dev/sdz1 is in use: /dev/sdz, the disk it belongs to, is mounted at /whole; unmount it first"},
+        {"a bind mount of a folder inside", "40 1 8:242 /photos /srv/my\\040photos rw shared:5 - ext4 /dev/sdz2 rw\n",
+         "", "", "", "sdz", "/dev/sdz is in use: /dev/sdz2 is mounted at /srv/my photos; unmount it first"},
+        {"btrfs under an anonymous device number", "50 1 0:45 / /pool rw - btrfs /dev/sdz2 rw\n", "", "", "",
+         "sdz2", "/dev/sdz2 is in use: mounted at /pool; unmount it first"},
+        {"a btrfs member that is not the mount source", "50 1 0:45 / /pool rw - btrfs /dev/sdy rw\n", "", "",
+         "sdz1", "sdz1", "/dev/sdz1 is in use: part of the mounted btrfs file system 1234-abcd; unmount it first"},
+        {"the root file system", "28 1 8:241 / / rw - ext4 /dev/sdz1 rw\n", "", "", "", "sdz",
+         "/dev/sdz is in use: /dev/sdz1 is holding the root file system"},
+        {"swap on a partition", "", "/dev/sdz2 partition 1024 0 -2\n", "", "", "sdz",
+         "/dev/sdz is in use: /dev/sdz2 is active swap space; turn it off (swapoff) first"},
+        {"a device-mapper holder", "", "", "sdz1/dm-0", "", "sdz1",
+         "/dev/sdz1 is in use: held by dm-0 (device mapper, RAID or LVM); release it first"},
+        {"a holder of a partition", "", "", "sdz1/md0", "", "sdz",
+         "/dev/sdz is in use: /dev/sdz1 is held by md0 (device mapper, RAID or LVM); release it first"},
+        {"another disk's mounts and swaps", "36 1 8:0 / /other rw - ext4 /dev/sda rw\n",
+         "/dev/sda2 partition 1024 0 -2\n", "", "", "sdz", ""},
+    };
+    for (const auto& c : cases) {
+        FakeKernel k;
+        k.device("sdz", "", "8:240");
+        k.device("sdz", "sdz1", "8:241");
+        k.device("sdz", "sdz2", "8:242");
+        k.file("proc/self/mountinfo", "22 28 0:21 / /proc rw - proc proc rw\n" + c.mountinfo);
+        k.file("proc/swaps", head + c.swaps);
+        if (!c.holder.empty()) {
+            const auto slash = c.holder.find('/');
+            fs::create_directories(k.root / "sys/class/block" / c.holder.substr(0, slash) / "holders" /
+                                   c.holder.substr(slash + 1));
+        }
+        if (!c.btrfsMember.empty())
+            fs::create_directories(k.root / "sys/fs/btrfs/1234-abcd/devices" / c.btrfsMember);
+        EXPECT_EQ(platform::blockDeviceInUse(c.device, k.roots), c.reason) << c.what;
+    }
+}
+
+TEST(LoopDeviceUse, ReadOnlyLoopDevicesTakeNoLetter)
+{
+    testsupport::TempFolder dir;
+    testsupport::TempFolder app;
+    const QString image = q(dir.path()) + "/snap.img";
+    ASSERT_TRUE(testsupport::makeImage(image, 8 << 20));
+    LoopDevice readOnly(image, {true, false});
+    if (!readOnly.ok()) GTEST_SKIP() << s(readOnly.why());
+    const QString other = q(dir.path()) + "/rw.img";
+    ASSERT_TRUE(testsupport::makeImage(other, 8 << 20));
+    LoopDevice writable(other);
+    ASSERT_TRUE(writable.ok()) << s(writable.why());
+
+    bool sawWritable = false;
+    for (const platform::DriveEntry& drive : platform::listDrives(app.path())) {
+        EXPECT_NE(drive.path, s(readOnly.path()));
+        if (drive.path == s(writable.path())) {
+            sawWritable = true;
+            EXPECT_EQ(drive.identity, "loop:" + s(other));
+        }
+    }
+    EXPECT_TRUE(sawWritable);
+}
+
+TEST(LoopDeviceUse, AWriteThroughALetterReachesOnlyTheDeviceTheCallerListed)
+{
+    testsupport::TempFolder dir;
+    testsupport::TempFolder app;
+    const QString image = q(dir.path()) + "/drive.img";
+    ASSERT_TRUE(testsupport::makeImage(image, 8 << 20));
+    LoopDevice loop(image);
+    if (!loop.ok()) GTEST_SKIP() << s(loop.why());
+    platform::DriveSources sources;
+    sources.appFolder = app.path();
+    std::optional<platform::DriveEntry> listed;
+    for (const platform::DriveEntry& drive : platform::listDrives(sources))
+        if (drive.path == s(loop.path())) listed = drive;
+    ASSERT_TRUE(listed) << "the loop device got no letter";
+    const std::string letter(1, listed->letter);
+
+    auto same = platform::openDrive(sources, letter, RawDevice::Access::ReadWrite, listed->identity);
+    EXPECT_TRUE(same.device) << same.error;
+    same.device.reset();
+    auto other = platform::openDrive(sources, letter + ":", RawDevice::Access::ReadWrite, "serial:Stick:123");
+    EXPECT_FALSE(other.device);
+    EXPECT_TRUE(other.refused);
+    EXPECT_EQ(other.error, "drive " + letter + ": is now " + listed->identity +
+                               ", not the drive listed (serial:Stick:123); nothing was written");
+}

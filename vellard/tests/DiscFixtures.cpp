@@ -1,0 +1,174 @@
+#include "DiscFixtures.h"
+
+#include "platform/Process.h"
+#include "testsupport/Programs.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace vellardtest {
+namespace fs = std::filesystem;
+
+namespace {
+
+VellardCallbackVariable* recordingVariable = nullptr;
+std::vector<Call>* recording = nullptr;
+
+std::int32_t record(std::int32_t value, std::int32_t mode)
+{
+    recording->push_back({value, mode, recordingVariable->bytes, recordingVariable->error});
+    return 0;
+}
+
+std::string testProgramFolder()
+{
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+int run(const QStringList& command, QString* output = nullptr)
+{
+    return testsupport::runProgram(command.first(), command.mid(1), output,
+                                   testsupport::ProgramOutput::StandardOnly);
+}
+
+} // namespace
+
+Library::Library()
+{
+    if (folder_.path().empty())
+        return;
+    const fs::path copy = fs::path(folder_.path()) / "Vellard.so";
+    std::error_code ec;
+    fs::copy_file(fs::path(KESTROM_APP_DIR) / "Vellard.so", copy, ec);
+    if (ec)
+        return;
+    handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ != nullptr)
+        run_ = reinterpret_cast<decltype(&Vellard)>(dlsym(handle_, VELLARD_EXPORT_NAME));
+}
+
+Library::~Library()
+{
+    if (handle_ != nullptr)
+        dlclose(handle_);
+}
+
+void Library::attach(char letter, const std::string& path, bool optical) const
+{
+    std::ofstream out(fs::path(folder_.path()) / (optical ? "OpticalDrives.txt" : "Drives.txt"),
+                      std::ios::app);
+    out << letter << ": " << path << "\n";
+}
+
+std::vector<Call> Library::run(const std::string& drive, const std::string& image) const
+{
+    std::vector<Call> calls;
+    VellardCallbackVariable variable{&record, 0, 0};
+    recordingVariable = &variable;
+    recording = &calls;
+    run_(&variable, drive.c_str(), image.c_str());
+    recording = nullptr;
+    recordingVariable = nullptr;
+    return calls;
+}
+
+LoopDevice::LoopDevice(const std::string& file)
+{
+    QString output;
+    if (run({"losetup", "-f", "--show", "--sector-size", "2048", QString::fromStdString(file)},
+            &output) == 0)
+        path_ = output.trimmed().toStdString();
+}
+
+LoopDevice::~LoopDevice()
+{
+    if (!path_.empty())
+        run({"losetup", "-d", QString::fromStdString(path_)});
+}
+
+FaultyFile::FaultyFile(const std::string& backing, const std::string& mountPoint,
+                       const std::string& faultOffsets, int count, const std::string& error)
+    : mountPoint_(mountPoint)
+{
+    const std::string program = testProgramFolder() + "/vellard_faultfs";
+    std::error_code ec;
+    if (!fs::exists(program, ec) || !fs::exists("/dev/fuse", ec))
+        return;
+    fs::create_directories(mountPoint, ec);
+    process_ = std::make_unique<platform::Process>();
+    if (!process_->start({program, backing, faultOffsets, std::to_string(count),
+                          error, mountPoint},
+                         false)
+             .ok())
+        return;
+    const std::string disc = mountPoint + "/disc";
+    for (int i = 0; i < 200 && !process_->hasEnded(); ++i) {
+        struct stat st {};
+        if (stat(disc.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            file_ = disc;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+FaultyFile::~FaultyFile()
+{
+    if (!process_ || !process_->started())
+        return;
+    const QString mount = QString::fromStdString(mountPoint_);
+    // The loop device lets go of the file a moment after it is detached.
+    for (int i = 0; i < 100 && !process_->hasEnded(); ++i) {
+        if (run({"fusermount3", "-u", mount}) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!process_->waitForEnd(5000)) {
+        run({"fusermount3", "-uz", mount});
+        process_->kill();
+        process_->waitForEnd(5000);
+    }
+}
+
+bool writePatternFile(const std::string& path, std::uint64_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<std::uint32_t> words(65536);
+    for (std::uint64_t offset = 0; offset < size; offset += words.size() * 4) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<std::uint32_t>(offset + i * 4);
+        const std::uint64_t bytes = std::min<std::uint64_t>(words.size() * 4, size - offset);
+        out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(bytes));
+    }
+    return static_cast<bool>(out);
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint64_t fileSize(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+std::vector<int> modesOf(const std::vector<Call>& calls)
+{
+    std::vector<int> modes;
+    for (const Call& call : calls)
+        modes.push_back(call.mode);
+    return modes;
+}
+
+} // namespace vellardtest
