@@ -192,9 +192,7 @@ int cmdRemove(FolderRun& f)
 int extractTo(FolderRun& f, bool ciso)
 {
     ToolRun& run = f.run;
-    const std::string& id = run.args[0];
-    const std::string& target = run.args[1];
-    auto game = findGame(f, id);
+    auto game = findGame(f, run.args[0]);
     if (!game) return kExitFailed;
     std::string why;
     auto partition = FolderDrive::openGame(*game, platform::RawDevice::Access::ReadOnly, &why);
@@ -204,24 +202,7 @@ int extractTo(FolderRun& f, bool ciso)
         run.out.errorLine(game->pieces[0] + ": " + why);
         return kExitFailed;
     }
-    auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
-    if (!writer) {
-        run.out.errorLine("unable to open disc file " + target + ": " + why);
-        return kExitFailed;
-    }
-    run.out.line("extracting " + id + " " + titleToUtf8(entry->titleBytes()) + " to " + target);
-    auto disc = partition->openDisc(*entry);
-    ProgressLine progress(run.out);
-    const bool ok = copyDisc(*disc, *writer,
-                             [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-                             &why);
-    progress.done();
-    if (!ok) {
-        run.out.errorLine("unable to write disc file " + target + ": " + why);
-        return kExitFailed;
-    }
-    run.out.line("extracted " + id);
-    return kExitOk;
+    return extractDiscTo(run, *partition, *entry, ciso);
 }
 
 int cmdExtract(FolderRun& f) { return extractTo(f, false); }

@@ -208,7 +208,6 @@ int extractTo(ToolRun& run, bool ciso)
     auto partition = openPartition(run, RawDevice::Access::ReadOnly);
     if (!partition) return kExitFailed;
     const std::string& id = run.args[0];
-    const std::string& target = run.args[1];
     std::string why;
     auto slot = partition->findDisc(id, &why);
     if (!slot) {
@@ -220,24 +219,7 @@ int extractTo(ToolRun& run, bool ciso)
         run.out.errorLine(why);
         return kExitFailed;
     }
-    auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
-    if (!writer) {
-        run.out.errorLine("unable to open disc file " + target + ": " + why);
-        return kExitFailed;
-    }
-    run.out.line("extracting " + id + " " + titleToUtf8(entry->titleBytes()) + " to " + target);
-    auto disc = partition->openDisc(*entry);
-    ProgressLine progress(run.out);
-    const bool ok = copyDisc(*disc, *writer,
-                             [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-                             &why);
-    progress.done();
-    if (!ok) {
-        run.out.errorLine("unable to write disc file " + target + ": " + why);
-        return kExitFailed;
-    }
-    run.out.line("extracted " + id);
-    return kExitOk;
+    return extractDiscTo(run, *partition, *entry, ciso);
 }
 
 int cmdExtract(ToolRun& run) { return extractTo(run, false); }
@@ -280,6 +262,35 @@ int cmdCheck(ToolRun& run)
     run.out.line(std::to_string(report.errors.size()) + " errors found");
     return kExitFailed;
 }
+
+} // namespace
+
+int extractDiscTo(ToolRun& run, Partition& partition, const DiscEntry& entry, bool ciso)
+{
+    const std::string& id = run.args[0];
+    const std::string& target = run.args[1];
+    std::string why;
+    auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
+    if (!writer) {
+        run.out.errorLine("unable to open disc file " + target + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("extracting " + id + " " + titleToUtf8(entry.titleBytes()) + " to " + target);
+    auto disc = partition.openDisc(entry);
+    ProgressLine progress(run.out);
+    const bool ok = copyDisc(*disc, *writer,
+                             [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+                             &why);
+    progress.done();
+    if (!ok) {
+        run.out.errorLine("unable to write disc file " + target + ": " + why);
+        return kExitFailed;
+    }
+    run.out.line("extracted " + id);
+    return kExitOk;
+}
+
+namespace {
 
 // Commands that only a folder drive has; runTool sends those drives elsewhere first.
 int cmdFolderOnly(ToolRun& run)
