@@ -10,7 +10,7 @@ set(KESTROM_INSTALL_APP_DIR lib/kestrom)
 
 # Everything a user runs, by the names the programs load them by. Targets that a configuration
 # does not build are skipped.
-set(shipped_targets kestrom lingora wbfs_win unrar unrar_library vellard)
+set(shipped_targets kestrom lingora wbfs_win unrar_console unrar_library vellard)
 foreach(t ${shipped_targets})
   if(TARGET ${t})
     install(TARGETS ${t} RUNTIME DESTINATION ${KESTROM_INSTALL_APP_DIR}

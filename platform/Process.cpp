@@ -175,7 +175,8 @@ Process::~Process()
     release();
 }
 
-StartResult Process::start(const std::vector<std::string>& arguments, bool captureOutput)
+StartResult Process::start(const std::vector<std::string>& arguments, bool captureOutput,
+                           const StartSettings& settings)
 {
     release();
     status_.reset();
@@ -202,6 +203,8 @@ StartResult Process::start(const std::vector<std::string>& arguments, bool captu
     // Nothing else of ours leaks into the program, also descriptors others opened without
     // close-on-exec.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!settings.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, settings.workingDirectory.c_str());
 
     sigset_t noSignals;
     sigset_t allSignals;
@@ -219,8 +222,23 @@ StartResult Process::start(const std::vector<std::string>& arguments, bool captu
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // Our environment, with the added variables in place of ours of the same name.
+    std::vector<char*> envp;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& added : settings.environment)
+            replaced = replaced || std::string_view(added).substr(0, added.find('=')) == name;
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string& added : settings.environment)
+        envp.push_back(const_cast<char*>(added.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), environ);
+    const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 

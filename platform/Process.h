@@ -42,6 +42,14 @@ enum class StartFailure {
     Program, // the program is missing, not executable or could not be started
 };
 
+// What a program gets beyond its arguments: variables added to (or replacing those of) our
+// environment, as "NAME=value", and the folder it starts in (empty: ours). The environment of a
+// process is readable only by its own user and root, unlike its command line.
+struct StartSettings {
+    std::vector<std::string> environment;
+    std::string workingDirectory;
+};
+
 struct StartResult {
     StartFailure failure = StartFailure::None;
     int errorCode = 0;
@@ -64,7 +72,8 @@ public:
 
     // Starts arguments[0] (resolved with resolveProgram) with the arguments that follow.
     // captureOutput false lets the program write to our own standard output and error.
-    StartResult start(const std::vector<std::string>& arguments, bool captureOutput = true);
+    StartResult start(const std::vector<std::string>& arguments, bool captureOutput = true,
+                      const StartSettings& settings = {});
 
     enum class ReadStatus {
         Data,     // chunk holds 1 to maxBytes bytes

@@ -16,6 +16,13 @@ bool AppFolder::copyRealTool() const
     return QFile::copy(builtTool(), file(QStringLiteral("wbfs_win")));
 }
 
+bool AppFolder::copyRealUnrar() const
+{
+    const QString built = QStringLiteral(KESTROM_APP_DIR) + QLatin1Char('/');
+    return QFile::copy(built + QStringLiteral("unrar"), file(QStringLiteral("unrar")))
+           && QFile::copy(built + QStringLiteral("unrar.so"), file(QStringLiteral("unrar.so")));
+}
+
 bool AppFolder::writeFakeTool(const QByteArray& script) const
 {
     QFile f(file(QStringLiteral("wbfs_win")));

@@ -31,6 +31,8 @@ public:
     // Copies the built wbfs_win into the folder (a copy, not a link: the tool resolves drive
     // letters through the Drives.txt beside its own program file); false when it is missing.
     bool copyRealTool() const;
+    // Copies the built unrar console program and unrar.so into the folder; false when missing.
+    bool copyRealUnrar() const;
     // Writes an executable shell script named wbfs_win in place of the real tool.
     bool writeFakeTool(const QByteArray& script) const;
 

@@ -9,10 +9,6 @@
 
 namespace kestrom {
 
-void loadKnownPasswords(Wbfs&)
-{
-}
-
 void Form_Load(Wbfs& w)
 {
     AppState& s = w.state;

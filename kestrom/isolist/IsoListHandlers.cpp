@@ -2,6 +2,7 @@
 // LstNew with its sort options and filters, and the two renames of image files.
 #include "kestrom/isolist/IsoListHandlers.h"
 
+#include "kestrom/archives/ArchiveHandlers.h"
 #include "kestrom/isolist/ImageRename.h"
 #include "kestrom/isolist/IsoListView.h"
 #include "kestrom/isolist/IsoScan.h"
@@ -186,9 +187,7 @@ void scan(Wbfs& window)
             appendToolOutputText(window, output + QStringLiteral("\r\n"));
             return output;
         };
-        // Archives are probed for their image with the archive support; until then an archive
-        // stays listed by its file name, without ID, title or size.
-        steps.probeArchive = [](int) {};
+        steps.probeArchive = [&window](int k) { probeArchive(window, k); };
         estimateItems(s.IsoItems, from == 0 ? 1 : from, steps);
         while (run.pendingFrom > 0) {
             const int next = run.pendingFrom;

@@ -2,6 +2,9 @@
 // drive list re-read after each, AddTime.txt), its Stop, AddIsoToDrive and the selection total.
 #include "kestrom/operations/AddHandlers.h"
 
+#include "kestrom/archives/ArchiveHandlers.h"
+#include "kestrom/archives/ArchiveProbe.h"
+#include "kestrom/core/EventPump.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/isolist/IsoListHandlers.h"
@@ -12,6 +15,7 @@
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 #include "kestrom/window/WindowSession.h"
+#include "platform/Paths.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,6 +27,9 @@
 
 namespace kestrom {
 namespace {
+
+// The size of a single-layer Wii disc image: the room an archive needs for unpacking.
+constexpr double kUnpackSpaceBytes = 4699979776.0;
 
 // One window's add run: running from the start of a run to the end of its end steps.
 struct AddSession {
@@ -56,13 +63,36 @@ void showError(Wbfs& window, const QString& text, const QString& title, common::
     window.prompts().message(text, title, common::MsgButtons::Ok, icon, common::MsgAnswer::Ok);
 }
 
-// The archive seam: unpacking comes with the archive support. Until then an archive is not
-// added, and the tool output box says why.
-QString addArchiveToDrive(Wbfs& window, const QString& path)
+// An archive: room for unpacking under UnpackDir (another folder may be chosen), the archive
+// unpacked into a work folder, its image added, and the work folder removed whatever happened.
+QString addArchiveToDrive(Wbfs& window, const QString& path, int itemIndex)
 {
-    appendToolOutputText(window, QStringLiteral("\r\nskipped ") + path
-                                 + QStringLiteral(": archives cannot be unpacked yet\r\n"));
-    return QString();
+    AppState& s = window.state;
+    while (platform::freeSpace(s.UnpackDir.toStdString()) < kUnpackSpaceBytes) {
+        const common::MsgAnswer answer = window.prompts().message(
+            message(window, 10) + s.UnpackDir + QStringLiteral("\r\n") + message(window, 11) + QStringLiteral("\r\n")
+                + message(window, 12),
+            message(window, 9), common::MsgButtons::OkCancel, common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        if (answer != common::MsgAnswer::Ok)
+            return QString();
+        const QString folder = window.prompts().browseForFolder(QStringLiteral("Select Directory"));
+        if (folder.isEmpty())
+            return QString();
+        s.UnpackDir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    }
+    s.OutputMode = kOutputUnpacking;
+    const ArchiveExtraction unpacked = extractArchive(window, path);
+    if (itemIndex > 0 && static_cast<std::size_t>(itemIndex) < s.IsoItems.size())
+        s.CurrentGameName = s.IsoItems[static_cast<std::size_t>(itemIndex)].ScreenName.text();
+    QString output;
+    if (!unpacked.name.isEmpty() && !window.DOS1.StoppIt())
+        output = QStringLiteral("\r\n")
+                 + runConsoleCommand(window, wbfsTool(window).add(s.SelectedDrive, unpacked.folder + unpacked.name),
+                                     kOutputAdding);
+    window.DOS1.setStoppIt(false);
+    removeWorkFolder(unpacked.folder);
+    pumpEvents();
+    return output;
 }
 
 // The stop question of a click on CmdAdd while a run is in progress. Yes lets the file now being
@@ -127,7 +157,7 @@ void addRun(Wbfs& window)
             // Checked before every file: the drive may have been mounted or replaced meanwhile.
             if (operations::refuseSelectedDriveWrite(window)) return;
             s.BatchPosition += 1;
-            const QString output = AddIsoToDrive(window, path);
+            const QString output = AddIsoToDrive(window, path, s.IsoRowIndex[static_cast<std::size_t>(i)]);
             if (output.contains(QLatin1String("no space left on device"))) {
                 showError(window, message(window, 5) + QStringLiteral("\r\n") + message(window, 6),
                           message(window, 4), common::MsgIcon::Critical);
@@ -159,13 +189,13 @@ void CmdAdd_Click(Wbfs& window)
 
 } // namespace
 
-QString AddIsoToDrive(Wbfs& window, const QString& path)
+QString AddIsoToDrive(Wbfs& window, const QString& path, int itemIndex)
 {
     AppState& s = window.state;
     s.CurrentGameName = currentGameNameOf(path);
     QString output;
     if (isArchivePath(path)) {
-        output = addArchiveToDrive(window, path);
+        output = addArchiveToDrive(window, path, itemIndex);
     } else {
         const WbfsTool tool = wbfsTool(window);
         const QString commandLine = window.MnuAddOG->isChecked() ? tool.add(s.SelectedDrive, path)

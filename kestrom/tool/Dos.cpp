@@ -1,5 +1,7 @@
 #include "kestrom/tool/Dos.h"
 
+#include <utility>
+
 #include "kestrom/core/EventPump.h"
 #include "kestrom/tool/OutputDecoder.h"
 #include "platform/Process.h"
@@ -38,6 +40,7 @@ void DOS::raiseOutputs(const QString& text)
 
 QString DOS::ExecuteCommand(const QString& DOSCommand)
 {
+    const platform::StartSettings settings = std::exchange(nextRun_, platform::StartSettings{});
     if (!DOSCommand.isEmpty())
         commandLine_ = DOSCommand;
     if (commandLine_.isEmpty())
@@ -45,7 +48,7 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
 
     platform::Process process;
     const platform::StartResult started =
-        process.start(platform::splitCommandLine(commandLine_.toStdString()));
+        process.start(platform::splitCommandLine(commandLine_.toStdString()), true, settings);
     if (started.failure == platform::StartFailure::Pipe)
         return fail(started.errorCode, QStringLiteral("CreatePipe failed"));
     if (!started.ok())

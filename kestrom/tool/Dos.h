@@ -1,7 +1,11 @@
 #pragma once
 #include <QString>
 
+#include "platform/Process.h"
+
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kestrom {
 
@@ -35,6 +39,15 @@ public:
     // Everything read in the current or last run, or the error text of a failed start.
     QString Outputs() const { return live_ != nullptr ? *live_ : outputs_; }
 
+    // Variables ("NAME=value") and a starting folder for the next run only; they are forgotten
+    // when it starts. A secret such as an archive password goes to the program this way, never on
+    // its command line, which every user of the system can read.
+    void setNextRun(std::vector<std::string> environment, const QString& workingDirectory)
+    {
+        nextRun_.environment = std::move(environment);
+        nextRun_.workingDirectory = workingDirectory.toStdString();
+    }
+
     bool StoppIt() const { return stoppIt_; }
     void setStoppIt(bool stop) { stoppIt_ = stop; }
 
@@ -49,6 +62,7 @@ private:
     QString outputs_;
     const QString* live_ = nullptr; // output of the run in progress, when one is
     bool stoppIt_ = false;
+    platform::StartSettings nextRun_;
 };
 
 } // namespace kestrom

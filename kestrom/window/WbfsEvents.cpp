@@ -2,6 +2,7 @@
 // are connected here as they arrive; events without a handler yet stay unconnected.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/archives/ArchiveHandlers.h"
 #include "kestrom/channels/ChannelHandlers.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
@@ -33,6 +34,7 @@ void Wbfs::connectEvents()
     connectDriveHandlers(*this);
     connectIsoListHandlers(*this);
     connectAddHandlers(*this);
+    connectArchiveHandlers(*this);
     connectOperationHandlers(*this);
     connectTitlesHandlers(*this);
     connectChannelHandlers(*this);

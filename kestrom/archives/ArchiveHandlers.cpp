@@ -1,0 +1,184 @@
+// The archive support bound to the window: the RAR menu, the known passwords (protected store and
+// Passwords.txt), the password box, the archive probe of the scan and the extraction of the add run.
+#include "kestrom/archives/ArchiveHandlers.h"
+
+#include "kestrom/archives/ArchivePasswords.h"
+#include "kestrom/archives/ArchiveProbe.h"
+#include "kestrom/archives/ArchiveTexts.h"
+#include "kestrom/archives/CUnrar.h"
+#include "kestrom/core/EventPump.h"
+#include "kestrom/core/StartupHandlers.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/Wbfs.h"
+#include "kestrom/window/WindowSession.h"
+#include "platform/AppInfo.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/SecretStore.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cmath>
+
+namespace kestrom {
+namespace {
+
+// The environment variable through which the unrar console program gets a password.
+constexpr const char* kPasswordVariable = "UNRAR_PASSWORD=";
+
+struct ArchiveSession {
+    bool toldStoreMissing = false;
+};
+
+const QString& message(const Wbfs& window, int n)
+{
+    return window.state.MessageTable[static_cast<std::size_t>(n)];
+}
+
+QString askArchivePassword(Wbfs& window, const QString& archive)
+{
+    return window.prompts().input(message(window, 46) + QStringLiteral("\r\n") + archive + QStringLiteral("\r\n")
+                                      + message(window, 47),
+                                  message(window, 45), QString(), true);
+}
+
+// Stores the whole list when "Store Password" is ticked; where no store runs, the user is told
+// once per run and the passwords live for this run only.
+void storePasswords(Wbfs& window)
+{
+    if (!window.MnuStoreRAR->isChecked())
+        return;
+    const platform::SecretResult stored = platform::storeSecret(
+        kPasswordStoreKey, "Kestrom archive passwords", encodePasswordList(window.state.Passwords).toStdString());
+    ArchiveSession& session = windowSession<ArchiveSession>(window);
+    if (!stored.ok && !session.toldStoreMissing) {
+        session.toldStoreMissing = true;
+        window.prompts().message(archive_texts::storeUnavailable(), archive_texts::storeUnavailableTitle(),
+                                 common::MsgButtons::Ok, common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
+    }
+}
+
+PasswordTrial trialFor(Wbfs& window, const QString& archive, std::function<void(const QString&)> attempt)
+{
+    return PasswordTrial{
+        window.state.PasswordOk,
+        std::move(attempt),
+        [] { pumpEvents(); },
+        [&window] { return window.MnuAskRAR->isChecked(); },
+        [&window, archive] { return askArchivePassword(window, archive); },
+        [&window](const QString& password) {
+            window.state.Passwords.append(password);
+            storePasswords(window);
+        },
+    };
+}
+
+void connectUnrarEvents(Wbfs& window, CUnrar& unrar)
+{
+    unrar.MissingFile = [](QString&, QString& answer) { answer.clear(); };
+    unrar.MissingPassword = [&window](QString& answer) {
+        answer.clear();
+        window.state.PasswordOk = false;
+    };
+    unrar.NextVolumne = [](QString&, bool& goOn) { goOn = true; };
+    unrar.ProcessError = [&window](std::int32_t&, QString& text, QString&) {
+        if (text == QLatin1String("CRC error - Wrong password?"))
+            window.state.PasswordOk = false;
+    };
+    unrar.Progress = [&window, &unrar](double& size, double& done) {
+        const long percent = std::lround(std::nearbyint(done / size * 100.0));
+        window.LblDone->setText(QStringLiteral("UnRAR ") + QString::number(percent) + QStringLiteral(" %"));
+        pumpEvents();
+        // A Stop that also ends the running tool ends the unpacking too.
+        if (window.DOS1.StoppIt())
+            unrar.requestStop();
+    };
+}
+
+} // namespace
+
+void loadKnownPasswords(Wbfs& window)
+{
+    AppState& s = window.state;
+    if (const std::optional<std::string> stored = platform::lookupSecret(kPasswordStoreKey)) {
+        if (const std::optional<QStringList> list = decodePasswordList(QString::fromStdString(*stored)))
+            s.Passwords = *list;
+    }
+    if (s.Passwords.isEmpty())
+        s.Passwords = QStringList{QString()};
+    // Beside Kestrom.ini: the application folder, or the user's settings folder of an installed copy.
+    QFile file(window.settingsFolder() + QStringLiteral("Passwords.txt"));
+    if (file.open(QIODevice::ReadOnly))
+        s.Passwords.append(passwordsFromFile(file.readAll()));
+}
+
+void probeArchive(Wbfs& window, int k)
+{
+    AppState& s = window.state;
+    if (k < 1 || static_cast<std::size_t>(k) >= s.IsoItems.size())
+        return;
+    const QString archive = s.IsoItems[static_cast<std::size_t>(k)].Path;
+    const QString program = window.applicationFolder() + QLatin1String(platform::kUnrarProgramName);
+    if (!QFileInfo(program).isExecutable())
+        return;  // no console program: the item stays without ID and title
+    s.OutputMode = kOutputProbe;
+    const QString work = makeWorkFolder(QString::fromStdString(platform::tempPath()));
+    if (work.isEmpty())
+        return;
+    pumpEvents();
+    if (writeProbeCopy(archive, work + QStringLiteral("test.rar"))) {
+        const QString commandLine =
+            QString::fromStdString(platform::quoteArgument(program.toStdString())) + QStringLiteral(" e -kb -o+ test.rar");
+        runPasswordTrial(s.Passwords, trialFor(window, archive, [&window, &work, &commandLine](const QString& password) {
+                             window.DOS1.setNextRun({kPasswordVariable + password.toStdString()}, work);
+                             setToolOutputText(window, runConsoleCommand(window, commandLine, kOutputProbe));
+                         }));
+        QString image = firstIsoIn(work);
+        for (int i = 0; i < 7 && image.isEmpty(); ++i) {
+            SafeSleep(200);
+            image = firstIsoIn(work);
+        }
+        if (!image.isEmpty()) {
+            if (const auto header = readDiscHeaderText(work + image, [] { SafeSleep(200); })) {
+                IsoItem& item = s.IsoItems[static_cast<std::size_t>(k)];
+                item.Id = header->id;
+                item.Title = header->title;
+                item.SizeText = QStringLiteral("  RAR");
+            }
+        }
+    }
+    removeWorkFolder(work);
+    s.OutputMode = kOutputIdle;
+    pumpEvents();
+}
+
+ArchiveExtraction extractArchive(Wbfs& window, const QString& archivePath)
+{
+    ArchiveExtraction result;
+    CUnrar objUnrar(unrarLibrary(window.applicationFolder()));
+    connectUnrarEvents(window, objUnrar);
+    result.folder = makeWorkFolder(window.state.UnpackDir);
+    if (result.folder.isEmpty())
+        return result;
+    pumpEvents();
+    runPasswordTrial(window.state.Passwords,
+                     trialFor(window, archivePath, [&objUnrar, &archivePath, &result](const QString& password) {
+                         objUnrar.ExtractRarFiles(archivePath, result.folder, password);
+                     }));
+    result.name = firstIsoIn(result.folder);
+    return result;
+}
+
+void connectArchiveHandlers(Wbfs& window)
+{
+    QObject::connect(window.MnuRARen, &QAction::toggled, &window, [&window](bool enabled) {
+        window.MnuAskRAR->setEnabled(enabled);
+        window.MnuStoreRAR->setEnabled(enabled);
+    });
+}
+
+} // namespace kestrom

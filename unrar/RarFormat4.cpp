@@ -1,0 +1,212 @@
+// The blocks of a RAR 1.5-4.x volume: the main header, file headers (their names in the old 8-bit
+// form or the Unicode encoding of RAR 3.x), the end block, and other blocks skipped by size.
+#include "unrar/RarFormat.h"
+#include "unrar/RarText.h"
+#include "unrar/unrar.h"
+
+#include <cstring>
+
+namespace unrar {
+namespace {
+
+constexpr std::size_t kMaxHeader = 2 * 1024 * 1024;
+
+std::uint32_t get16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
+// Plain 8-bit names of old archives: kept when they are valid UTF-8, else read as Latin-1.
+std::string nameFromBytes(const std::string& bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return bytes;
+    std::size_t i = 0;
+    bool valid = true;
+    while (i < bytes.size() && valid) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 9;
+        valid = extra < 4 && i + extra < bytes.size() + (extra == 0 ? 1 : 0);
+        for (std::size_t k = 1; valid && k <= extra; ++k)
+            valid = i + k < bytes.size() && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        i += 1 + extra;
+    }
+    if (valid)
+        return bytes;
+    std::string out;
+    for (const char c : bytes)
+        appendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+} // namespace
+
+std::string decodeRar4Unicode(const std::string& plain, const std::uint8_t* enc, std::size_t size)
+{
+    std::string out;
+    if (size == 0)
+        return nameFromBytes(plain);
+    const std::uint32_t high = enc[0];
+    std::size_t pos = 1;
+    std::size_t decoded = 0;
+    unsigned flags = 0;
+    int flagBits = 0;
+    const std::size_t limit = 4096;
+    while (pos < size && decoded < limit) {
+        if (flagBits == 0) {
+            flags = enc[pos++];
+            flagBits = 8;
+        }
+        switch (flags >> 6) {
+        case 0:
+            if (pos >= size) return out;
+            appendUtf8(out, enc[pos++]);
+            ++decoded;
+            break;
+        case 1:
+            if (pos >= size) return out;
+            appendUtf8(out, enc[pos++] + (high << 8));
+            ++decoded;
+            break;
+        case 2:
+            if (pos + 1 >= size) return out;
+            appendUtf8(out, enc[pos] + (static_cast<std::uint32_t>(enc[pos + 1]) << 8));
+            pos += 2;
+            ++decoded;
+            break;
+        default: {
+            if (pos >= size) return out;
+            unsigned length = enc[pos++];
+            if ((length & 0x80) != 0) {
+                if (pos >= size) return out;
+                const unsigned correction = enc[pos++];
+                for (length = (length & 0x7F) + 2; length > 0 && decoded < plain.size(); --length, ++decoded)
+                    appendUtf8(out, ((static_cast<unsigned char>(plain[decoded]) + correction) & 0xFF) + (high << 8));
+            } else {
+                for (length += 2; length > 0 && decoded < plain.size(); --length, ++decoded)
+                    appendUtf8(out, static_cast<unsigned char>(plain[decoded]));
+            }
+            break;
+        }
+        }
+        flags = (flags << 2) & 0xFF;
+        flagBits -= 2;
+    }
+    return out;
+}
+
+int VolumeReader::readMain4(std::uint64_t offset)
+{
+    std::uint8_t h[13] = {};
+    if (readAt(offset, h, 7) != 7)
+        return ERAR_BAD_ARCHIVE;
+    const std::uint32_t size = get16(h + 5);
+    if (h[2] != 0x73 || size < 13 || size > kMaxHeader)
+        return ERAR_BAD_ARCHIVE;
+    std::vector<std::uint8_t> header(size);
+    if (readAt(offset, header.data(), size) != static_cast<long long>(size))
+        return ERAR_BAD_DATA;
+    if ((crc32Update(0, header.data() + 2, size - 2) & 0xFFFF) != get16(header.data()))
+        return ERAR_BAD_DATA;
+    const std::uint32_t flags = get16(header.data() + 3);
+    main_.volume = (flags & 0x0001) != 0;
+    main_.locked = (flags & 0x0004) != 0;
+    main_.solid = (flags & 0x0008) != 0;
+    main_.newNumbering = (flags & 0x0010) != 0;
+    headersEncrypted_ = (flags & 0x0080) != 0;
+    main_.firstVolume = (flags & 0x0100) != 0;
+    mainRead_ = true;
+    position_ = offset + size;
+    return ERAR_SUCCESS;
+}
+
+int VolumeReader::next4(Block& block, const PasswordSource& password)
+{
+    while (true) {
+        std::vector<std::uint8_t> h;
+        std::uint64_t headerEnd = 0;
+        const int r = readHeaderBytes(h, headerEnd, password);
+        if (r != ERAR_SUCCESS)
+            return r;
+        const std::uint32_t size = get16(h.data() + 5);
+        if ((crc32Update(0, h.data() + 2, size - 2) & 0xFFFF) != get16(h.data()))
+            return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
+        const std::uint8_t type = h[2];
+        const std::uint32_t flags = get16(h.data() + 3);
+        std::uint64_t dataSize = 0;
+        if (type == 0x74 || type == 0x7A) {
+            if (size < 32)
+                return ERAR_BAD_DATA;
+            dataSize = get32(h.data() + 7);
+            std::uint64_t unp = get32(h.data() + 11);
+            std::size_t pos = 32;
+            if ((flags & 0x0100) != 0) {
+                if (size < 40)
+                    return ERAR_BAD_DATA;
+                dataSize |= static_cast<std::uint64_t>(get32(h.data() + 32)) << 32;
+                unp |= static_cast<std::uint64_t>(get32(h.data() + 36)) << 32;
+                pos = 40;
+            }
+            const std::uint32_t nameSize = get16(h.data() + 26);
+            if (pos + nameSize > size)
+                return ERAR_BAD_DATA;
+            if (type == 0x74) {
+                FileHeader& f = block.file;
+                const std::string raw(reinterpret_cast<const char*>(h.data() + pos), nameSize);
+                if ((flags & 0x0200) != 0) {
+                    const std::size_t zero = raw.find('\0');
+                    f.name = zero == std::string::npos
+                                 ? nameFromBytes(raw)
+                                 : decodeRar4Unicode(raw.substr(0, zero), h.data() + pos + zero + 1,
+                                                     nameSize - zero - 1);
+                } else {
+                    f.name = nameFromBytes(raw.substr(0, raw.find('\0')));
+                }
+                f.name = slashes(f.name);
+                pos += nameSize;
+                if ((flags & 0x0400) != 0) {
+                    if (pos + 8 > size)
+                        return ERAR_BAD_DATA;
+                    std::memcpy(f.salt3.data(), h.data() + pos, 8);
+                }
+                f.packSize = dataSize;
+                f.unpSize = unp;
+                f.hostOs = h[15];
+                f.crc = get32(h.data() + 16);
+                f.dosTime = get32(h.data() + 20);
+                f.unpVer = h[24];
+                f.method = h[25];
+                f.attr = get32(h.data() + 28);
+                f.splitBefore = (flags & 0x0001) != 0;
+                f.splitAfter = (flags & 0x0002) != 0;
+                f.encrypted = (flags & 0x0004) != 0;
+                f.solid = (flags & 0x0010) != 0;
+                f.directory = (flags & 0x00E0) == 0x00E0;
+                f.dictionaryBits = (flags & 0x00E0) >> 5;
+                f.link = f.hostOs == 3 && (f.attr & 0xF000) == 0xA000;
+                f.dataOffset = headerEnd;
+                position_ = headerEnd + dataSize;
+                block.kind = Block::Kind::File;
+                return ERAR_SUCCESS;
+            }
+        } else if (type == 0x7B) {
+            block.kind = Block::Kind::End;
+            block.moreVolumes = (flags & 0x0001) != 0;
+            std::size_t pos = 7;
+            if ((flags & 0x0002) != 0)
+                pos += 4;
+            if ((flags & 0x0008) != 0 && pos + 2 <= size) {
+                block.hasVolumeNumber = true;
+                block.volumeNumber = get16(h.data() + pos);
+            }
+            position_ = headerEnd;
+            return ERAR_SUCCESS;
+        } else if ((flags & 0x8000) != 0) {
+            if (size < 11)
+                return ERAR_BAD_DATA;
+            dataSize = get32(h.data() + 7);
+        }
+        position_ = headerEnd + dataSize;
+    }
+}
+
+} // namespace unrar
