@@ -21,7 +21,11 @@ struct Folder {
         std::string pattern = (fs::temp_directory_path() / "folder-drives-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
     }
-    ~Folder() { fs::remove_all(root); }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
 };
 
 bool sh(const std::string& command) { return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0; }
@@ -76,7 +80,8 @@ TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
         platform::useMountedFileSystems(drives);
         EXPECT_EQ(drives[0].path, mount);
         EXPECT_EQ(drives[0].entryText(), "e: [KEXF]");
-        sh("fusermount -u " + mount);
+        // Lazily: a program that scans the mount table may hold it for a moment.
+        sh("fusermount -u -z " + mount);
     }
     sh("losetup -d " + device);
     if (!mounted) GTEST_SKIP() << "mount.exfat-fuse failed";

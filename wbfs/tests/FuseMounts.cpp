@@ -113,7 +113,7 @@ TestMount::TestMount(FsKind kind, std::uint64_t size, const std::string& folder)
 
 TestMount::~TestMount()
 {
-    if (mounted_) run("fusermount -u '" + root_ + "'");
+    if (mounted_) run("fusermount -u -z '" + root_ + "'");
     if (!loop_.empty()) runProgram({"losetup", "-d", loop_});
 }
 
