@@ -12,6 +12,13 @@ if(KESTROM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Fuzzing: every library gets libFuzzer's coverage hooks; only the targets in fuzz/ link its main.
+if(KESTROM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KESTROM_FUZZ needs clang (use the fuzz preset)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 set(KESTROM_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 set(KESTROM_TEST_ENV

@@ -1,10 +1,7 @@
 #include "common/LanguagePack.h"
 
+#include "common/SmallFiles.h"
 #include "common/TextCodec.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdint>
 
@@ -12,6 +9,7 @@ namespace common {
 namespace {
 
 constexpr std::size_t kMaxMessages = 103;
+constexpr qint64 kMaxPackBytes = 1024 * 1024;
 
 // Splits file contents into lines. CR LF, LF and a lone CR all end a line; text after the last
 // line end is a line of its own, an empty remainder is not.
@@ -60,12 +58,11 @@ QString Decrypt(const QByteArray& scrambled)
 
 std::optional<LanguagePackData> readLanguagePack(const QString& path)
 {
-    // Only a plain file: a pipe or device in its place would never end.
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const std::vector<QByteArray> lines = splitLines(file.readAll());
-    file.close();
+    // Only a plain file (a pipe or device in its place would never end), and not one far larger
+    // than any pack: a complete pack is a few kilobytes, each line at most 32,767 characters.
+    const auto content = readSmallFile(path, kMaxPackBytes);
+    if (!content) return std::nullopt;
+    const std::vector<QByteArray> lines = splitLines(*content);
 
     LanguagePackData pack;
     std::size_t at = 0;
@@ -137,15 +134,8 @@ bool writeLanguagePack(const QString& path, const LanguagePackData& pack, QStrin
         if (!scrambled(message, QStringLiteral("The message"))) return false;
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(out) != out.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, why));
-    }
-    if (!file.commit()) return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    QString why;
+    if (writeSmallFile(path, out, &why) != WriteOutcome::Written) return fail(why);
     if (error) error->clear();
     return true;
 }

@@ -27,6 +27,7 @@ struct PackRecord {
     QString control;
     QString caption;
     QString indexText;   // "-1" for a plain control, else the element index as written
+    bool operator==(const PackRecord&) const = default;
 };
 
 struct LanguagePackData {
@@ -35,6 +36,7 @@ struct LanguagePackData {
     std::vector<PackRecord> records;
     bool hasMarker = false;          // false: the file ended before "***Strings"
     QStringList messages;            // message lines after the marker, at most 103
+    bool operator==(const LanguagePackData&) const = default;
 };
 
 // Reads as much of a pack as the file holds; nullopt only when the file cannot be opened.

@@ -1,9 +1,11 @@
 #include "lingora/LngEd.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,10 @@ constexpr const char* kSaveTitle = "Save Language Pak";
 constexpr const char* kLoadTitle = "Load Language Pak";
 constexpr const char* kPackFilter = "Language Packs|*.lng";
 constexpr const char* kPackExtension = "*.lng";
+constexpr const char* kWindowTitle = "Language Editor for Kestrom";
+constexpr const char* kUnsavedQuestion = "The language pack has changes that are not saved.\n\nSave them before closing?";
+constexpr const char* kReplaceControlsQuestion =
+    "%1 exists already.\n\nReplace it with the captions of the loaded pack?";
 
 // A preview never grows beyond the window, whatever size a data file names.
 QSize previewSize(const ControlEntry& entry)
@@ -56,7 +62,7 @@ LngEd::LngEd(EditorData data, common::Prompts& prompts, QString workingFolder, Q
       workingFolder_(std::move(workingFolder))
 {
     setObjectName(QStringLiteral("LngEd"));
-    setWindowTitle(QStringLiteral("Language Editor for Kestrom"));
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
     buildWindow();
 
     for (const ControlEntry& entry : data_.ControlEntries) Combo1->addItem(entry.DefaultCaption);
@@ -75,6 +81,31 @@ LngEd::LngEd(EditorData data, common::Prompts& prompts, QString workingFolder, Q
 
     if (Combo1->count() > 0) showControl(Combo1->currentIndex());
     if (Combo2->count() > 0) showGroup(Combo2->currentIndex());
+    rememberSavedState();
+}
+
+void LngEd::rememberSavedState()
+{
+    savedState_ = buildPack(data_, TxtCreat->text());
+}
+
+bool LngEd::hasUnsavedEdits() const
+{
+    return buildPack(data_, TxtCreat->text()) != savedState_;
+}
+
+void LngEd::closeEvent(QCloseEvent* event)
+{
+    if (hasUnsavedEdits()) {
+        const common::MsgAnswer answer =
+            prompts_.message(QString::fromLatin1(kUnsavedQuestion), QString::fromLatin1(kWindowTitle),
+                             common::MsgButtons::YesNoCancel, common::MsgIcon::Question, common::MsgAnswer::Yes);
+        if (answer == common::MsgAnswer::Cancel || (answer == common::MsgAnswer::Yes && !saveWithDialog())) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void LngEd::buildWindow()
@@ -294,15 +325,23 @@ void LngEd::StoreMessageEdits()
 
 void LngEd::MnuSave_Click()
 {
+    saveWithDialog();
+}
+
+bool LngEd::saveWithDialog()
+{
     const QString path = prompts_.saveFile(QString::fromLatin1(kSaveTitle), QString(), QString(),
                                            QString::fromLatin1(kPackFilter),
                                            QString::fromLatin1(kPackExtension), true);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     QString error;
     if (!savePack(data_, TxtCreat->text(), path, &error)) {
         prompts_.message(error, QString::fromLatin1(kSaveTitle), common::MsgButtons::Ok,
                          common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        return false;
     }
+    rememberSavedState();
+    return true;
 }
 
 void LngEd::MnuLoad_Click()
@@ -321,8 +360,15 @@ void LngEd::MnuLoad_Click()
     TxtCreat->setText(*creator);
     showControl(Combo1->currentIndex());
     showGroup(Combo2->currentIndex());
+    rememberSavedState();
 
     const QString controlsPath = QDir(workingFolder_).filePath(QStringLiteral("Controls.txt"));
+    if (QFileInfo::exists(controlsPath)
+        && prompts_.message(QString::fromLatin1(kReplaceControlsQuestion).arg(controlsPath),
+                            QString::fromLatin1(kLoadTitle), common::MsgButtons::YesNo,
+                            common::MsgIcon::Question, common::MsgAnswer::No)
+               != common::MsgAnswer::Yes)
+        return;
     if (!writeControlsTxt(data_, controlsPath, &error)) {
         prompts_.message(error, QString::fromLatin1(kLoadTitle), common::MsgButtons::Ok,
                          common::MsgIcon::Exclamation, common::MsgAnswer::Ok);

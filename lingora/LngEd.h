@@ -35,6 +35,10 @@ public:
     void MnuSave_Click();
     void MnuLoad_Click();
 
+    // True when the texts differ from what was last saved or loaded (or, before either, from
+    // the English texts Lingora started with).
+    bool hasUnsavedEdits() const;
+
     // The controls, named as the editor has always named them (member and objectName alike).
     QComboBox* Combo1 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -60,6 +64,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks whether to save unsaved edits: Yes saves (and closes only when the pack was saved),
+    // No closes, Cancel keeps the window.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWindow();
@@ -68,12 +75,15 @@ private:
     void Text1_KeyUp(int key);
     void applyText1();
     void StoreMessageEdits();
+    bool saveWithDialog();
+    void rememberSavedState();
 
     EditorData data_;
     common::Prompts& prompts_;
     QString workingFolder_;
     int currentControl_ = 0;
     std::array<MessageBoxView, kMessageEditBoxes> boxViews_{};
+    common::LanguagePackData savedState_;  // what the last save or load left
 };
 
 } // namespace lingora

@@ -1,10 +1,11 @@
 #include "lingora/PackEditing.h"
 
+#include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 #include "common/TextOperations.h"
 #include "lingora/DataFile.h"
+#include "lingora/DataFileLayout.h"
 
-#include <QSaveFile>
 
 namespace lingora {
 namespace {
@@ -69,15 +70,13 @@ void applyPack(EditorData& data, const common::LanguagePackData& pack)
         }
     }
 
-    const qsizetype lines = std::min(data.DefaultMessageLines.size(), pack.messages.size());
-    for (qsizetype i = 0; i < lines; ++i) {
-        const QString& text = pack.messages[i];
-        if (text == QLatin1String("^")) break;
-        const QString& english = data.DefaultMessageLines[i];
-        for (MessageGroup& group : data.MessageGroups) {
-            for (qsizetype j = 0; j < group.DefaultLines.size() && j < group.Texts.size(); ++j) {
-                if (group.DefaultLines[j] == english) group.Texts[j] = text;
-            }
+    // Message line i belongs to the i-th text slot in file order, as buildPack writes them, so
+    // every box gets back what was saved for it even where English lines repeat.
+    qsizetype i = 0;
+    for (MessageGroup& group : data.MessageGroups) {
+        for (qsizetype j = 0; j < group.DefaultLines.size(); ++j, ++i) {
+            if (i >= pack.messages.size() || pack.messages[i] == QLatin1String("^")) return;
+            if (j < group.Texts.size()) group.Texts[j] = pack.messages[i];
         }
     }
 }
@@ -112,9 +111,9 @@ bool writeControlsTxt(const EditorData& data, const QString& path, QString* erro
     QByteArray out;
     for (const QString& line : controlsTxtLines(data))
         out += common::encodeTextFile(line) + QByteArrayLiteral("\r\n");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QString why;
+    if (common::writeSmallFile(path, out, &why) != common::WriteOutcome::Written) {
+        if (error) *error = why;
         return false;
     }
     if (error) error->clear();
@@ -127,7 +126,8 @@ GroupView viewGroup(const MessageGroup& group)
     if (group.DefaultLines.isEmpty()) return view;
     view.englishTitle = group.DefaultLines[0];
     view.title = group.Texts.value(0);
-    view.titleVisible = !view.title.isEmpty();
+    // A title the translator emptied stays editable; only an untitled box offers no title box.
+    view.titleVisible = !view.title.isEmpty() || view.englishTitle != QLatin1String(kNoTitle);
 
     int box = 0;
     for (qsizetype j = 1; j < group.DefaultLines.size(); ++j) {
@@ -140,7 +140,7 @@ GroupView viewGroup(const MessageGroup& group)
         MessageBoxView& b = view.boxes[static_cast<std::size_t>(box)];
         b.textIndex = static_cast<int>(j);
         b.text = group.Texts[j];
-        b.visible = !b.text.isEmpty();
+        b.visible = true;  // an emptied box stays visible, so it can be typed into again
         view.translatedLines += b.text + QLatin1Char('\n');
         ++box;
     }

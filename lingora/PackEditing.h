@@ -29,9 +29,9 @@ bool savePack(const EditorData& data, const QString& creator, const QString& pat
 
 // Puts a read pack into data: a record goes to the first entry of its name (and element
 // index, for option buttons); records naming no listed control are passed over. Message line
-// i goes to every slot whose English line equals message line i of the data file, so equal
-// English lines end up with the last of their translations. Reading stops at a "^" line or
-// when the pack's lines run out; texts the pack does not supply stay as they were.
+// i goes to the i-th text slot in file order (the order buildPack writes), so boxes that share
+// an English line keep their own translations. Reading stops at a "^" line or when the pack's
+// lines run out; texts the pack does not supply stay as they were.
 void applyPack(EditorData& data, const common::LanguagePackData& pack);
 // Reads path and applies it; the pack's creator line, or nullopt (error set) when the file
 // cannot be read.

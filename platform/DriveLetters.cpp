@@ -1,5 +1,7 @@
 #include "platform/DriveLetters.h"
 
+#include "platform/SmallFiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -116,7 +118,9 @@ std::vector<LetterBinding> assignLetters(std::vector<LetterBinding> bindings, co
 std::vector<LetterBinding> readLetterBindings(const std::string& appFolder)
 {
     std::vector<LetterBinding> bindings;
-    std::ifstream in(fs::path(appFolder) / kLetterBindingsFile);
+    // Only a plain file of sane size: a named pipe in its place would never end.
+    const auto content = readSmallFile((fs::path(appFolder) / kLetterBindingsFile).string(), 1024 * 1024);
+    std::istringstream in(content.value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() < 4 || line[1] != ':' || line[2] != ' ') continue;
@@ -141,6 +145,11 @@ bool writeBindings(const std::string& appFolder, const std::vector<LetterBinding
 {
     const fs::path file = fs::path(appFolder) / kLetterBindingsFile;
     const fs::path fresh = fs::path(appFolder) / (std::string(kLetterBindingsFile) + ".new");
+    // Something that is not our file in its place is left alone; a leftover temporary (or a link
+    // in its place) is removed itself, never written through.
+    if (!isReplaceableFile(file.string()) || !isReplaceableFile(fresh.string())) return false;
+    std::error_code gone;
+    fs::remove(fresh, gone);
     {
         std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -3,6 +3,7 @@
 
 #include "platform/DriveIdentity.h"
 #include "platform/DriveLetters.h"
+#include "platform/SmallFiles.h"
 #include "platform/SysfsValue.h"
 #include "platform/UserFolders.h"
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <system_error>
 
@@ -159,11 +161,16 @@ std::string DriveEntry::entryText() const
 
 namespace {
 
+constexpr std::uint64_t kMaxLetterFileBytes = 1024 * 1024;
+
 std::vector<std::pair<char, std::string>> readLetterFile(const std::string& appFolder,
                                                          const char* fileName)
 {
     std::vector<std::pair<char, std::string>> images;
-    std::ifstream in(fs::path(appFolder) / fileName);
+    // 26 letters of paths: a file beyond this bound, or one that is not a plain file (a named
+    // pipe would never end), attaches nothing.
+    const auto content = readSmallFile((fs::path(appFolder) / fileName).string(), kMaxLetterFileBytes);
+    std::istringstream in(content.value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))

@@ -378,7 +378,7 @@ std::optional<std::uint32_t> Partition::estimateBlocks(DiscReader& disc, const S
                                                        const ProgressFn& progress, std::string* error)
 {
     const BlockCandidates candidates = candidateBlocks(disc, plan);
-    AlignedBuffer buffer(std::max<std::uint64_t>(kChunkBytes, geometry_.blockSize));
+    AlignedBuffer buffer(geometry_.blockSize);
     if (!buffer) {
         fail(error, "out of memory");
         return std::nullopt;

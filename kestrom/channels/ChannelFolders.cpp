@@ -1,6 +1,6 @@
 #include "kestrom/channels/ChannelFolders.h"
 
-#include "common/FileReplace.h"
+#include "common/SmallFiles.h"
 #include "common/TextOperations.h"
 
 #include <QDir>
@@ -54,7 +54,7 @@ bool replaceWithCopy(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxSourceBytes)
         return false;
-    return common::replaceFile(target, in.readAll());
+    return common::writeSmallFile(target, in.readAll()) == common::WriteOutcome::Written;
 }
 
 } // namespace
@@ -83,7 +83,8 @@ QByteArray channelMetaXml(const QString& name)
 
 bool WriteChannelMeta(const QString& folder, const QString& rowText)
 {
-    return common::replaceFile(folder + QStringLiteral("/meta.xml"), channelMetaXml(channelGameName(rowText)));
+    return common::writeSmallFile(folder + QStringLiteral("/meta.xml"), channelMetaXml(channelGameName(rowText)))
+           == common::WriteOutcome::Written;
 }
 
 int createChannelFolders(const QString& base, const ChannelSources& sources,

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class QObject;
+
 namespace kestrom {
 
 class DriveEventWatch;
@@ -23,6 +25,7 @@ struct SavedControlState {
     QString name;
     int index = -1;
     bool enabled = false;
+    QObject* object = nullptr;  // the control itself, owned by the window
 };
 
 // The main window's shared state. The window owns one instance for the whole run; handlers

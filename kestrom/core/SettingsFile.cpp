@@ -1,11 +1,12 @@
 #include "kestrom/core/SettingsFile.h"
 
-#include "common/FileReplace.h"
+#include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cmath>
@@ -51,12 +52,24 @@ std::optional<bool> flagValue(const QString& line)
     return line.at(0) != QLatin1Char('0');
 }
 
+// A relative path is taken from the application folder. A path written with a trailing "/" (a
+// folder such as the ISO directory) keeps it.
 QString pathValue(const QString& line, const QString& appFolder)
 {
     QString value = valueText(line);
     if (value.isEmpty() || QDir::isAbsolutePath(value) || appFolder.isEmpty())
         return value;
-    return QDir::cleanPath(appFolder + value);
+    QString path = QDir::cleanPath(appFolder + value);
+    if (value.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
+}
+
+// The ISO directory always ends in "/", as everything that appends file names to it expects.
+QString folderValue(const QString& line, const QString& appFolder)
+{
+    QString path = pathValue(line, appFolder);
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    return path;
 }
 
 QString relativeForFile(const QString& appFolder, const QString& path)
@@ -155,7 +168,7 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
             if (ok)
                 v.coverTimerRunning = v.showCovers;
             break;
-        case 17: v.isoDir = pathValue(line, appFolder); break;
+        case 17: v.isoDir = folderValue(line, appFolder); break;
         case 18: v.discArtDirectory = pathValue(line, appFolder); break;
         case 19:
             flag(v.fixedPosition);
@@ -203,13 +216,14 @@ int readSettings(QByteArrayView content, const QString& appFolder, SettingsValue
 std::optional<int> readSettingsFile(const QString& path, const QString& appFolder,
                                     SettingsValues& values)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;  // present but unreadable: like a file whose first line is bad
-    const QByteArray content = file.read(kMaxSettingsBytes);
-    return readSettings(content, appFolder, values);
+    // Present but unreadable, not a plain file (a pipe would never end) or absurdly large: like
+    // a file whose first line is bad.
+    const auto content = common::readSmallFile(path, kMaxSettingsBytes);
+    if (!content)
+        return 0;
+    return readSettings(*content, appFolder, values);
 }
 
 QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
@@ -263,9 +277,9 @@ QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
     return common::encodeTextFile(out);
 }
 
-bool writeSettingsFile(const QString& path, const QByteArray& content)
+common::WriteOutcome writeSettingsFile(const QString& path, const QByteArray& content, QString* why)
 {
-    return common::replaceFile(path, content);
+    return common::writeSmallFile(path, content, why);
 }
 
 QString normalizedServerBase(const QString& text)

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/SmallFiles.h"
 #include "kestrom/covers/CoverUrls.h"
 #include "kestrom/titles/TitlesDatabase.h"
 
@@ -68,9 +69,10 @@ std::optional<int> readSettingsFile(const QString& path, const QString& appFolde
 // on its file system.
 QByteArray formatSettings(const SettingsValues& values, const QString& appFolder);
 
-// Replaces the file at path with content. A failure leaves any earlier file as it was and
-// returns false; it never throws.
-bool writeSettingsFile(const QString& path, const QByteArray& content);
+// Replaces the file at path with content. A failure leaves any earlier file as it was, why (when
+// given) saying what went wrong; it never throws. Anything at path that is not a plain file (or
+// a link to one) is refused and left as it is.
+common::WriteOutcome writeSettingsFile(const QString& path, const QByteArray& content, QString* why = nullptr);
 
 // The number of a settings line as the design's language reads it: leading blanks skipped,
 // an optional sign, digits and decimals as far as they go (none: 0), rounded half to even.

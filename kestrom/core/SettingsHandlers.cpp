@@ -133,10 +133,10 @@ void ReadSettings(Wbfs& w)
     w.MnuStoreRAR->setEnabled(rar);
 }
 
-bool WriteSettings(const Wbfs& w)
+common::WriteOutcome WriteSettings(const Wbfs& w, QString* why)
 {
     const QString path = w.settingsFolder() + QLatin1String(kSettingsFileName);
-    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.dataFolder()));
+    return writeSettingsFile(path, formatSettings(settingsFromWindow(w), w.dataFolder()), why);
 }
 
 } // namespace kestrom

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/SmallFiles.h"
 #include "kestrom/core/SettingsFile.h"
 
 namespace kestrom {
@@ -16,7 +17,8 @@ void applySettingsToWindow(Wbfs& window, const SettingsValues& values);
 // are enabled exactly when RAR is. Reading never writes and never asks the user anything.
 void ReadSettings(Wbfs& window);
 // Writes Kestrom.ini; a failure is silent and leaves any earlier file in place.
-bool WriteSettings(const Wbfs& window);
+// Writes the settings file; why (when given) says what went wrong when it was not written.
+common::WriteOutcome WriteSettings(const Wbfs& window, QString* why = nullptr);
 
 // The caption of MnuBurn after texts were applied: the burning program's name when one is set.
 void refreshBurnMenu(Wbfs& window);

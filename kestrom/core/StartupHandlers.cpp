@@ -12,13 +12,15 @@ namespace kestrom {
 void Form_Load(Wbfs& w)
 {
     AppState& s = w.state;
-    if (s.MessageTable[0].isEmpty()) {  // the first run since the program started
+    const bool firstRun = s.MessageTable[0].isEmpty();  // the first run since the program started
+    if (firstRun) {
         applyBuiltInTexts(w);
         buildLanguageMenu(w);
     }
     ReadSettings(w);
     s.Passwords = QStringList{QString()};
-    s.SplitterY = kDesignSplitterY;
+    // A rerun (the drive watch found a drive) keeps the splitter where the user put it.
+    if (firstRun) s.SplitterY = kDesignSplitterY;
     s.UnpackDir = QString::fromStdString(platform::tempPath());
     w.setWindowTitle(windowCaption());
     loadKnownPasswords(w);
@@ -28,7 +30,11 @@ void Form_Load(Wbfs& w)
 
 void Form_Unload(Wbfs& w)
 {
-    WriteSettings(w);
+    // Something that is not a settings file in its place is left as it is, and the user is told.
+    QString why;
+    if (WriteSettings(w, &why) == common::WriteOutcome::NotAFile)
+        w.prompts().message(why, windowCaption(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
+                            common::MsgAnswer::Ok);
 }
 
 } // namespace kestrom

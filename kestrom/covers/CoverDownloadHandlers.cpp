@@ -2,7 +2,7 @@
 // LblDone, the report and DL-Errors.txt) and the type, folder, size and option entries.
 #include "kestrom/covers/CoverHandlers.h"
 
-#include "common/FileReplace.h"
+#include "common/SmallFiles.h"
 #include "kestrom/core/EventPump.h"
 #include "kestrom/covers/CoverImages.h"
 #include "kestrom/covers/CoverSession.h"
@@ -90,7 +90,7 @@ void showReport(Wbfs& w, const CoverReport& report)
         w.prompts().message(text + kCrLf + message(w, kMessageSaveReport), message(w, kMessageMissingTitle),
                             common::MsgButtons::YesNo, common::MsgIcon::None, common::MsgAnswer::Yes);
     if (answer == common::MsgAnswer::Yes)
-        common::replaceFile(w.applicationFolder() + QLatin1String(kDlErrorsFileName), dlErrorsContent(text));
+        common::writeSmallFile(w.dataFolder() + QLatin1String(kDlErrorsFileName), dlErrorsContent(text));
 }
 
 // The rows of one run; the busy state keeps the lists and menus from changing meanwhile.

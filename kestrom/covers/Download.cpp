@@ -1,5 +1,7 @@
 #include "kestrom/covers/Download.h"
 
+#include "platform/SmallFiles.h"
+
 #include <QBuffer>
 #include <QEventLoop>
 #include <QImageReader>
@@ -7,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFile>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
@@ -125,6 +128,12 @@ Fetched fetch(const QUrl& url, const DownloadOptions& options)
 
 bool writeReplacing(const QString& file, const QByteArray& body, QString& error)
 {
+    // A cover's name that holds something other than a picture file is left alone.
+    std::string refusal;
+    if (!platform::isReplaceableFile(QFile::encodeName(file).toStdString(), &refusal)) {
+        error = QFile::decodeName(refusal.c_str());
+        return false;
+    }
     QSaveFile out(file);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size()) {

@@ -219,6 +219,7 @@ void scan(Wbfs& window)
 
 void CmdSetIso_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     window.state.EstimateFrom = 0;
     scan(window);
 }

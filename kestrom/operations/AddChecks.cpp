@@ -1,12 +1,12 @@
 #include "kestrom/operations/AddChecks.h"
 
+#include "common/SmallFiles.h"
 #include "kestrom/operations/CrossList.h"
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/operations/SizeNumbers.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <cstddef>
 
 namespace kestrom {
@@ -112,14 +112,9 @@ QByteArray addTimeReport(int driveRowsSelected, const QTime& start, const QTime&
 bool writeAddTime(const QString& folder, int driveRowsSelected, const QTime& start,
                   const QTime& end)
 {
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("AddTime.txt")));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray report = addTimeReport(driveRowsSelected, start, end);
-    if (file.write(report) != report.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return common::writeSmallFile(QDir(folder).filePath(QStringLiteral("AddTime.txt")),
+                                  addTimeReport(driveRowsSelected, start, end))
+           == common::WriteOutcome::Written;
 }
 
 } // namespace kestrom

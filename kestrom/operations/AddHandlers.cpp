@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTime>
+#include <QTimer>
 
 
 namespace kestrom {
@@ -34,6 +35,7 @@ constexpr double kUnpackSpaceBytes = 4699979776.0;
 // One window's add run: running from the start of a run to the end of its end steps.
 struct AddSession {
     bool running = false;
+    bool closeWhenDone = false;  // the window was asked to close during the run
     QTime StartTime;
 };
 
@@ -117,6 +119,10 @@ void endRun(Wbfs& window, AddSession& run)
     window.state.OutputMode = kOutputIdle;
     run.running = false;
     rebuildIsoListRows(window);
+    if (run.closeWhenDone) {
+        run.closeWhenDone = false;
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+    }
 }
 
 void addRun(Wbfs& window)
@@ -226,6 +232,20 @@ void updateSelectionTotal(Wbfs& window)
 
 void connectAddHandlers(Wbfs& window)
 {
+    // Closing the window during a run asks the stop question: Yes stops as Stop does (the file
+    // being added is finished) and closes when the run has ended; No keeps the window and the run.
+    window.addCloseGuard([&window] {
+        AddSession& run = session(window);
+        if (!run.running) return true;
+        const common::MsgAnswer answer =
+            window.prompts().message(message(window, 8), message(window, 7), common::MsgButtons::YesNo,
+                                     common::MsgIcon::Question, common::MsgAnswer::Yes);
+        if (answer == common::MsgAnswer::Yes) {
+            window.state.StopAfterFile = true;
+            run.closeWhenDone = true;
+        }
+        return false;
+    });
     QObject::connect(window.CmdAdd, &QPushButton::clicked, &window, [&window] { CmdAdd_Click(window); });
 }
 

@@ -1,5 +1,7 @@
 #include "kestrom/operations/CrossList.h"
 
+#include <QRegularExpression>
+
 #include <cstddef>
 
 namespace kestrom {
@@ -61,9 +63,23 @@ bool dropAllowed(const QStringList& files)
     return !files.isEmpty() && isAcceptedKind(files.first());
 }
 
+namespace {
+
+// Where the name of a multi-volume archive's volume ("NAME.partN.rar") ends its set name:
+// the position of ".part", or -1 for any other file ("wii.party.iso" is an image, not a volume).
+qsizetype volumePartPosition(const QString& path)
+{
+    static const QRegularExpression volume(QStringLiteral("\\.part[0-9]+\\.rar$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = volume.match(path);
+    return m.hasMatch() ? m.capturedStart() : -1;
+}
+
+} // namespace
+
 bool isAlreadyListed(const QString& path, const IsoItemList& items)
 {
-    const qsizetype part = path.indexOf(QLatin1String(".part"));
+    const qsizetype part = volumePartPosition(path);
     const QString volumeStem = part >= 0 ? path.left(part + 1) : QString();
     for (std::size_t i = 1; i < items.size(); ++i) {
         const QString& listed = items[i].Path;

@@ -83,6 +83,7 @@ void ensureIsoItems(Wbfs& window)
 
 void CmdFill_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     const std::int32_t capacity = fillCapacity(window.LblStat->text(), window.LblTot->text());
     const std::vector<FillRow> rows =
         fillRows(window.state.IsoItems, window.state.IsoRowIndex, operations::rowSelection(window.LstNew));
@@ -92,6 +93,7 @@ void CmdFill_Click(Wbfs& window)
 
 void CmdNotPC_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     operations::applySelection(
         window.LstHD, selectNotOnPc(window.state.DriveGames, window.state.IsoItems, window.state.IsoRowIndex));
     LstHD_Click(window);  // the game buttons follow the new selection
@@ -99,6 +101,7 @@ void CmdNotPC_Click(Wbfs& window)
 
 void CmdNotStick_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     operations::applySelection(
         window.LstNew, selectNotOnUsb(window.state.IsoItems, window.state.IsoRowIndex, window.state.DriveGames));
     updateSelectionTotal(window);

@@ -1,5 +1,7 @@
 #include "kestrom/operations/FillPlanner.h"
 
+#include <QSet>
+
 #include "kestrom/operations/CrossList.h"
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/operations/SizeNumbers.h"
@@ -88,18 +90,26 @@ std::vector<bool> planFill(const std::vector<FillRow>& rows, const DriveGameList
 {
     const std::size_t n = rows.size();
     std::vector<bool> selection(n);
-    std::vector<bool> onDrive(n);
+    std::vector<bool> candidate(n);
     std::vector<std::int32_t> sizes(n);
+    // A game counts once: an ID already selected, on the drive or offered by a row above is no
+    // candidate, since adding a second image of the same game would only fail.
+    QSet<QString> taken;
     for (std::size_t r = 0; r < n; ++r) {
         selection[r] = rows[r].selected;
-        onDrive[r] = isOnDrive(rows[r].id, driveGames);
         sizes[r] = toHundredths(sizeTextGb(rows[r].sizeText));
+        if (selection[r] && !rows[r].id.isEmpty()) taken.insert(rows[r].id);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        const QString& id = rows[r].id;
+        candidate[r] = !selection[r] && !isOnDrive(id, driveGames) && !taken.contains(id);
+        if (candidate[r] && !id.isEmpty()) taken.insert(id);
     }
     if (capacity <= 0) return selection;
 
     std::vector<std::int32_t> subValues(n + 1, 0);
     for (std::size_t r = 0; r < n; ++r)
-        subValues[r + 1] = (selection[r] || onDrive[r]) ? 0 : sizes[r];
+        subValues[r + 1] = candidate[r] ? sizes[r] : 0;
 
     // Descending order by adjacent swaps, as the candidate order of the search is defined;
     // a stable sort of plain values gives the same sequence.
@@ -113,8 +123,9 @@ std::vector<bool> planFill(const std::vector<FillRow>& rows, const DriveGameList
         const std::int32_t v = result[1][k];
         if (v == 0) continue;
         for (std::size_t r = 0; r < n; ++r) {
-            if (!selection[r] && !onDrive[r] && sizes[r] == v) {
+            if (candidate[r] && sizes[r] == v) {
                 selection[r] = true;
+                candidate[r] = false;
                 break;
             }
         }

@@ -37,7 +37,8 @@ std::vector<FillRow> fillRows(const IsoItemList& items, const std::vector<int>& 
                               const std::vector<bool>& rowSelected);
 
 // Fill Up: the new selection of the ISO list rows. Selected rows stay selected; unselected rows
-// whose game is on the drive (by exact ID) are never chosen; the chosen candidates are matched
+// whose game is on the drive (by exact ID) are never chosen, and each game ID is chosen at most
+// once (not again when a selected row or a row above has it); the chosen candidates are matched
 // back to the topmost unselected row of the same size in hundredths, so equal sizes select
 // different rows. A capacity of 0 or less leaves the selection as it is.
 std::vector<bool> planFill(const std::vector<FillRow>& rows, const DriveGameList& driveGames,

@@ -3,6 +3,7 @@
 #include "common/Prompts.h"
 #include "kestrom/window/Wbfs.h"
 
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <algorithm>
 #include <QString>
@@ -49,8 +50,18 @@ inline std::vector<bool> rowSelection(const QListWidget* list)
 // Sets the selection of the rows a flag exists for; other rows keep theirs.
 inline void applySelection(QListWidget* list, const std::vector<bool>& selected)
 {
+    // One change of the selection for the whole list, made of runs of selected rows: row by row,
+    // every change would recompute the selection total over every row (quadratic in the rows).
+    QItemSelection selection;
     const int rows = std::min(list->count(), static_cast<int>(selected.size()));
-    for (int r = 0; r < rows; ++r) list->item(r)->setSelected(selected[static_cast<std::size_t>(r)]);
+    for (int r = 0; r < rows; ++r) {
+        if (!selected[static_cast<std::size_t>(r)]) continue;
+        int last = r;
+        while (last + 1 < rows && selected[static_cast<std::size_t>(last + 1)]) ++last;
+        selection.select(list->model()->index(r, 0), list->model()->index(last, 0));
+        r = last;
+    }
+    list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 // The drive game row r shows DriveGames[r + 1]; nullptr when the row has no game behind it.

@@ -142,6 +142,7 @@ bool operations::refuseSelectedDriveWrite(Wbfs& window)
 
 void CmdDel_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     const int row = operations::firstSelectedRow(window.LstHD);
     if (row >= 0 && operations::refuseSelectedDriveWrite(window)) {
         window.LblDone->clear();
@@ -159,11 +160,18 @@ void CmdDel_Click(Wbfs& window)
     RefreshDriveList(window, window.state.SelectedDrive);
 }
 
-void CmdExtr_Click(Wbfs& window) { extractSelected(window, ExtractKind::Iso); }
-void CmdExtrCiso_Click(Wbfs& window) { extractSelected(window, ExtractKind::Ciso); }
+void CmdExtr_Click(Wbfs& window)
+{
+    if (!window.busy()) extractSelected(window, ExtractKind::Iso);
+}
+void CmdExtrCiso_Click(Wbfs& window)
+{
+    if (!window.busy()) extractSelected(window, ExtractKind::Ciso);
+}
 
 void CmdFormat_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     const QString selected = window.state.SelectedDrive;
     if (refuseWrite(window, selectedDriveWriteRefusal(window), 18)) return;
     if (const auto question = formatQuestionText(window, selected)) {

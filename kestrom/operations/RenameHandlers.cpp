@@ -34,6 +34,7 @@ void showRefused(Wbfs& window, const RenameResult& result)
 
 void CmdRename_Click(Wbfs& window)
 {
+    if (window.busy()) return;  // nothing starts while a run holds the drive
     const int row = operations::firstSelectedRow(window.LstHD);
     const DriveGame* selected = operations::driveGameOfRow(window, row);
     if (selected == nullptr) return;

@@ -1,11 +1,14 @@
 #include "kestrom/titles/TitlesDownload.h"
 
+#include "platform/SmallFiles.h"
+
 #include "kestrom/titles/TitlesFile.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFile>
 #include <QSaveFile>
 
 namespace kestrom {
@@ -37,6 +40,9 @@ TitlesDownload downloadTitlesFile(const QUrl& url, const QString& target, std::c
 {
     if (!url.isValid())
         return {false, QStringLiteral("not an http or https address")};
+    std::string refusal;
+    if (!platform::isReplaceableFile(QFile::encodeName(target).toStdString(), &refusal))
+        return {false, QFile::decodeName(refusal.c_str())};
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};

@@ -1,6 +1,6 @@
 #include "kestrom/titles/TitlesFile.h"
 
-#include "common/FileReplace.h"
+#include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 
 #include <QFile>
@@ -189,7 +189,7 @@ QByteArray formatTitleLines(const QStringList& lines)
 
 bool writeTitlesFile(const QString& path, const QByteArray& content)
 {
-    return common::replaceFile(path, content);
+    return common::writeSmallFile(path, content) == common::WriteOutcome::Written;
 }
 
 } // namespace kestrom

@@ -153,6 +153,11 @@ void Wbfs::setPrompts(common::Prompts* prompts)
 void Wbfs::registerControl(const QString& name, int index, QObject* object)
 {
     controls_.push_back(Control{name, index, object});
+    // The busy state learns of every change of a control's enabled state.
+    if (auto* action = qobject_cast<QAction*>(object))
+        connect(action, &QAction::enabledChanged, this, [this, action] { holdBusyState(action); });
+    else if (auto* widget = qobject_cast<QWidget*>(object))
+        widget->installEventFilter(this);
 }
 
 void Wbfs::buildControls()
@@ -438,25 +443,42 @@ void Wbfs::EnDisable(bool EnDis, const QObject* DontTouch, bool Restore)
 {
     if (!Restore && state.ControlsDisabled)
         return;  // already busy: the states saved first stay
-    state.ControlsDisabled = !Restore;
     const QString keepName = DontTouch != nullptr ? DontTouch->objectName() : QString();
+    settingBusyStates_ = true;
     if (!Restore) {
         state.SavedControlStates.clear();
         for (const Control& c : controls_) {
             if (c.name == QLatin1String("LblDone") || (!keepName.isEmpty() && c.name == keepName))
                 continue;
-            state.SavedControlStates.push_back({c.name, c.index, controlEnabled(c.object)});
+            state.SavedControlStates.push_back({c.name, c.index, controlEnabled(c.object), c.object});
             setControlEnabled(c.object, EnDis);
         }
+        state.ControlsDisabled = true;
+        settingBusyStates_ = false;
         return;
     }
-    // Each control gets back the state saved under its name and element.
-    for (const Control& c : controls_)
-        for (const SavedControlState& saved : state.SavedControlStates)
-            if (saved.index == c.index && saved.name == c.name)
-                setControlEnabled(c.object, saved.enabled);
+    state.ControlsDisabled = false;
+    // Each control gets back the state saved for it.
+    for (const SavedControlState& saved : state.SavedControlStates)
+        if (saved.object != nullptr) setControlEnabled(saved.object, saved.enabled);
     OptHDSort[0]->setEnabled(true);
     OptHDSort[1]->setEnabled(true);
+    settingBusyStates_ = false;
+}
+
+void Wbfs::holdBusyState(QObject* object)
+{
+    if (!state.ControlsDisabled || settingBusyStates_) return;
+    for (SavedControlState& saved : state.SavedControlStates) {
+        if (saved.object != object) continue;
+        const bool wanted = controlEnabled(object);
+        if (!wanted) return;  // disabled meanwhile: nothing to hold, the saved state stays
+        saved.enabled = true;
+        settingBusyStates_ = true;
+        setControlEnabled(object, false);
+        settingBusyStates_ = false;
+        return;
+    }
 }
 
 void Wbfs::LockControl(QWidget* objX, bool cLock)
@@ -556,6 +578,7 @@ void Wbfs::resizeEvent(QResizeEvent* event)
 
 bool Wbfs::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::EnabledChange) holdBusyState(watched);
     if (watched == client_ && event->type() == QEvent::Resize)
         placeControls();
     return QMainWindow::eventFilter(watched, event);
@@ -563,6 +586,12 @@ bool Wbfs::eventFilter(QObject* watched, QEvent* event)
 
 void Wbfs::closeEvent(QCloseEvent* event)
 {
+    for (const auto& guard : closeGuards_) {
+        if (!guard()) {
+            event->ignore();
+            return;
+        }
+    }
     emit unloading();
     event->accept();
 }

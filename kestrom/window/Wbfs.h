@@ -68,8 +68,15 @@ public:
 
     // The busy state: EnDisable(false, CmdAdd, false) enters it (every control but LblDone and
     // DontTouch disabled, their states saved once), EnDisable(false, CmdAdd, true) leaves it
-    // (saved states back, both OptHDSort options enabled).
+    // (saved states back, both OptHDSort options enabled). While it lasts it holds: a handler
+    // that enables a control (the drive list refresh after each added file) changes only the
+    // state the control gets back when the busy state ends.
     void EnDisable(bool EnDis, const QObject* DontTouch, bool Restore);
+    bool busy() const { return state.ControlsDisabled; }
+
+    // Asked before the window closes; a guard returning false keeps it open (a run that must be
+    // stopped first). Guards are asked in the order they were added.
+    void addCloseGuard(std::function<bool()> guard) { closeGuards_.push_back(std::move(guard)); }
 
     // Freezes (true) or unfreezes and repaints (false) the drawing of a control.
     static void LockControl(QWidget* objX, bool cLock);
@@ -218,6 +225,9 @@ private:
     void buildMenus();
     void placeControls();
     void registerControl(const QString& name, int index, QObject* object);
+    // A control's enabled state changed while the busy state holds: remember the new state for
+    // its end and keep the control disabled now.
+    void holdBusyState(QObject* object);
     // WbfsEvents.cpp: the one place where events meet their handlers.
     void connectEvents();
     void connectLanguageEntry(int index);
@@ -228,6 +238,8 @@ private:
     std::vector<Control> controls_;
     QWidget* client_ = nullptr;
     bool inLayout_ = false;
+    bool settingBusyStates_ = false;
+    std::vector<std::function<bool()>> closeGuards_;
 };
 
 } // namespace kestrom

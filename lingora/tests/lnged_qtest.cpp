@@ -187,6 +187,75 @@ private slots:
         QCOMPARE(prompts.pending(), std::size_t{0});
     }
 
+    void closingWithUnsavedEditsAsksFirst()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pack = dir.filePath(QStringLiteral("Neu.lng"));
+        common::ScriptedPrompts prompts;
+        prompts.answerMessage(common::MsgAnswer::Cancel)                                   // keep the window
+            .answerMessage(common::MsgAnswer::Yes).answerSaveFile(QString())                // save cancelled
+            .answerMessage(common::MsgAnswer::Yes).answerSaveFile(pack);                    // saved, closes
+        LngEd w(test::builtData(), prompts, dir.path());
+        w.show();
+        QVERIFY(!w.hasUnsavedEdits());
+        w.Combo1->setCurrentIndex(entryNamed(w, QStringLiteral("CmdAdd")));
+        QVERIFY(!w.hasUnsavedEdits());  // looking around is no edit
+        retype(w.Text1, QStringLiteral("Neu"));
+        QVERIFY(w.hasUnsavedEdits());
+
+        QVERIFY(!w.close());
+        QVERIFY(!w.close());
+        QVERIFY(!QFile::exists(pack));
+        QVERIFY(w.close());
+        QVERIFY(QFile::exists(pack));
+        QCOMPARE(prompts.asked()[0].buttons, common::MsgButtons::YesNoCancel);
+        QVERIFY2(prompts.failures().isEmpty(), qPrintable(prompts.failures().join('\n')));
+        QCOMPARE(prompts.pending(), std::size_t{0});
+
+        // Nothing to save: no question; No closes without saving.
+        common::ScriptedPrompts quiet;
+        LngEd untouched(test::builtData(), quiet, dir.path());
+        untouched.show();
+        QVERIFY(untouched.close());
+        common::ScriptedPrompts discard;
+        discard.answerMessage(common::MsgAnswer::No);
+        LngEd edited(test::builtData(), discard, dir.path());
+        edited.show();
+        retype(edited.TxtCreat, QStringLiteral("x"));
+        QVERIFY(edited.close());
+        QVERIFY(discard.failures().isEmpty());
+    }
+
+    void loadAsksBeforeReplacingControlsTxt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString pack = dir.filePath(QStringLiteral("p.lng"));
+        QString error;
+        QVERIFY(savePack(test::builtData(), QStringLiteral("me"), pack, &error));
+        const QString controls = dir.filePath(QStringLiteral("Controls.txt"));
+        QFile mine(controls);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("my own notes\n");
+        mine.close();
+
+        common::ScriptedPrompts prompts;
+        prompts.answerOpenFile(pack).answerMessage(common::MsgAnswer::No)
+            .answerOpenFile(pack).answerMessage(common::MsgAnswer::Yes);
+        LngEd w(test::builtData(), prompts, dir.path());
+        w.MnuLoad_Click();
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("my own notes\n"));
+        mine.close();
+        QCOMPARE(prompts.asked()[1].defaultAnswer, common::MsgAnswer::No);
+        QVERIFY(prompts.asked()[1].text.contains(controls));
+        w.MnuLoad_Click();
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QVERIFY(mine.readAll().contains("CmdAdd.Caption"));
+        QVERIFY(prompts.failures().isEmpty());
+    }
+
     void unwritablePackIsReported()
     {
         QTemporaryDir dir;

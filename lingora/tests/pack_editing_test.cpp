@@ -110,17 +110,15 @@ TEST(LingoraPackEditing, LoadThenSaveKeepsEveryRecord)
         EXPECT_EQ(saved.records[i].control, e.Name);
         EXPECT_EQ(saved.records[i].caption, QStringLiteral("DE ") + e.Name + e.Index) << i;
     }
-    // Identical English lines share the translation of the last of them.
+    // Every message comes back in its own place, also where English lines repeat ("Add" is
+    // message 0 and 53, the untitled places 50 and 101).
     ASSERT_EQ(saved.messages.size(), original.messages.size());
-    for (qsizetype i = 0; i < saved.messages.size(); ++i) {
-        qsizetype last = i;
-        for (qsizetype j = 0; j < data.DefaultMessageLines.size(); ++j)
-            if (data.DefaultMessageLines[j] == data.DefaultMessageLines[i]) last = j;
-        EXPECT_EQ(saved.messages[i], original.messages[last]) << i;
-    }
-    EXPECT_EQ(saved.messages[0], QStringLiteral("Nachricht 53"));   // "Add", last as message 53
-    EXPECT_EQ(saved.messages[1], QStringLiteral("Nachricht 1"));
-    EXPECT_EQ(saved.messages[50], QStringLiteral("Nachricht 101"));  // the untitled places
+    for (qsizetype i = 0; i < saved.messages.size(); ++i)
+        EXPECT_EQ(saved.messages[i], original.messages[i]) << i;
+    ASSERT_EQ(data.DefaultMessageLines[0], data.DefaultMessageLines[53]);
+    EXPECT_EQ(saved.messages[0], QStringLiteral("Nachricht 0"));
+    EXPECT_EQ(saved.messages[53], QStringLiteral("Nachricht 53"));
+    EXPECT_EQ(saved.messages[50], QStringLiteral("Nachricht 50"));
 
     // A second round changes nothing at all.
     EditorData again = test::builtData();
@@ -208,7 +206,7 @@ TEST(LingoraPackEditing, ShortDamagedAndOverlongPacksLoadWhatTheyHold)
         EXPECT_EQ(texts[39], QStringLiteral("Nachricht 39"));
         EXPECT_EQ(texts[40], QStringLiteral("Cover Download"));
         EXPECT_EQ(texts[102], QStringLiteral("DONE"));
-        EXPECT_EQ(texts[0], QStringLiteral("Nachricht 4"));   // the last "Add" the pack holds
+        EXPECT_EQ(texts[0], QStringLiteral("Nachricht 0"));   // "Add" again at 2 and 4 keeps its own
     }
     {   // A "^" line ends the messages.
         common::LanguagePackData pack = full;
@@ -319,8 +317,14 @@ TEST(LingoraPackEditing, StoringEditsKeepsEveryMessageInItsPlace)
     view.boxes[2].visible = false;  // a hidden box is not stored
     EXPECT_EQ(storeMessageEdits(group, "Titel", view.boxes), QStringLiteral("eins\n\n"));
     EXPECT_EQ(group.Texts, QStringList({"Titel", "eins", "", "three"}));
-    // The emptied line has no box the next time the group is shown, and is saved empty.
-    EXPECT_FALSE(viewGroup(group).boxes[1].visible);
+    // The emptied line keeps its box the next time the group is shown, so it can be typed into
+    // again, and is saved empty.
+    EXPECT_TRUE(viewGroup(group).boxes[1].visible);
+    EXPECT_EQ(viewGroup(group).boxes[1].text, QString());
+
+    // An emptied title keeps its box too; only an untitled group has none.
+    group.Texts[0].clear();
+    EXPECT_TRUE(viewGroup(group).titleVisible);
 
     // A title without lines: storing adds no text, so later messages keep their places.
     MessageGroup alone;

@@ -35,7 +35,7 @@ SettingsValues allChanged()
     v.coverDirectory = kApp + QStringLiteral("Covers");
     v.showCovers = true;
     v.coverTimerRunning = true;
-    v.isoDir = QStringLiteral("/srv/games/Wii images");
+    v.isoDir = QStringLiteral("/srv/games/Wii images/");
     v.discArtDirectory = kApp + QStringLiteral("Disc Art");
     v.fixedPosition = false;
     v.burnApplication = QStringLiteral("/usr/bin/brasero");
@@ -115,6 +115,24 @@ TEST(SettingsFile, RoundTripReproducesEveryValue)
     SettingsValues read;
     EXPECT_EQ(kestrom::readSettings(file, kApp, read), kestrom::kSettingsLineCount);
     EXPECT_EQ(read, written);
+
+    // The ISO directory keeps its closing separator, relative or not, and gains one if a file
+    // written by hand lacks it; other folders keep what they were written with.
+    const struct { const char* line; const char* isoDir; } isoDirs[] = {
+        {"./Isos/ / Iso Directory", "/opt/kestrom/Isos/"},
+        {"./Isos / Iso Directory", "/opt/kestrom/Isos/"},
+        {"/srv/wii / Iso Directory", "/srv/wii/"},
+        {" / Iso Directory", ""},
+    };
+    for (const auto& c : isoDirs) {
+        QList<QByteArray> fileLines = file.split('\n');
+        for (QByteArray& l : fileLines)
+            if (l.endsWith(" / Iso Directory\r")) l = QByteArray(c.line) + '\r';
+        const QByteArray edited = fileLines.join('\n');
+        SettingsValues v;
+        kestrom::readSettings(edited, kApp, v);
+        EXPECT_EQ(v.isoDir.toStdString(), c.isoDir) << c.line;
+    }
 
     // A file written by a run without changes reads back to the defaults.
     SettingsValues defaults;
@@ -390,16 +408,16 @@ TEST(SettingsFile, FilesOnDisk)
 
     SettingsValues written = allChanged();
     written.coverDirectory = app + QStringLiteral("Covers");
-    ASSERT_TRUE(kestrom::writeSettingsFile(path, kestrom::formatSettings(written, app)));
+    ASSERT_EQ(kestrom::writeSettingsFile(path, kestrom::formatSettings(written, app)), common::WriteOutcome::Written);
     SettingsValues read;
     EXPECT_EQ(kestrom::readSettingsFile(path, app, read), kestrom::kSettingsLineCount);
     EXPECT_EQ(read.coverDirectory, app + QStringLiteral("Covers"));
 
     // A write that cannot happen fails quietly and keeps the earlier file.
     const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    EXPECT_FALSE(kestrom::writeSettingsFile(app + QStringLiteral("missing/Kestrom.ini"), "x"));
+    EXPECT_EQ(kestrom::writeSettingsFile(app + QStringLiteral("missing/Kestrom.ini"), "x"), common::WriteOutcome::Failed);
     ASSERT_TRUE(QDir(app).mkdir(QStringLiteral("adir")));
-    EXPECT_FALSE(kestrom::writeSettingsFile(app + QStringLiteral("adir"), "x"));
+    EXPECT_EQ(kestrom::writeSettingsFile(app + QStringLiteral("adir"), "x"), common::WriteOutcome::NotAFile);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using kestrom::Wbfs;
 
 namespace {
@@ -227,6 +229,41 @@ private slots:
         QVERIFY(prompts.asked().empty());
     }
 
+    void filesThatAreNotPlainFilesAreNeitherReadNorReplaced()
+    {
+        // A named pipe as Kestrom.ini, and a link to one: the start neither hangs nor reads it,
+        // and closing refuses to replace it, says so, and leaves the pipe as it is.
+        const QString fifo = dir_->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString ini = app_ + QStringLiteral("Kestrom.ini");
+        for (bool viaLink : {false, true}) {
+            QFile::remove(ini);
+            if (viaLink) QVERIFY(QFile::link(fifo, ini));
+            else QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+            common::ScriptedPrompts prompts;
+            prompts.answerMessage(common::MsgAnswer::Ok);
+            auto w = startWindow(&prompts);
+            expectEnglish(*w);
+            QVERIFY(w->close());
+            QCOMPARE(prompts.asked().size(), std::size_t{1});
+            QVERIFY2(prompts.asked()[0].text.contains(QStringLiteral("named pipe")),
+                     qPrintable(prompts.asked()[0].text));
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(viaLink ? fifo : ini).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+        QFile::remove(ini);
+
+        // A language pack far larger than any real one is not read at all.
+        writeIni("1 / RAR\r\n1 / ask\r\n1 / store\r\n");
+        QDir(app_).mkpath(QStringLiteral("Lng"));
+        QFile huge(app_ + QStringLiteral("Lng/Huge.lng"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(64 << 20));
+        huge.close();
+        QVERIFY(!common::readLanguagePack(huge.fileName()));
+    }
+
     void rerunKeepsTheTextsAndReadsTheFileAgain()
     {
         writePack(QStringLiteral("Deutsch.lng"), germanPack());
@@ -238,7 +275,7 @@ private slots:
         w->state.Passwords = QStringList{QStringLiteral("a"), QStringLiteral("b")};
         kestrom::Form_Load(*w);  // the drive watch's rerun
         QCOMPARE(w->MnuLang.size(), std::size_t{2});  // the menu is built once
-        QCOMPARE(w->state.SplitterY, 234);
+        QCOMPARE(w->state.SplitterY, 300);  // where the user put it
         QCOMPARE(w->state.Passwords, QStringList{QString()});
         QCOMPARE(w->state.UnpackDir, QString::fromStdString(platform::tempPath()));
     }

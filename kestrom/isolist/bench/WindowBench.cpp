@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,15 +97,48 @@ int main(int argc, char** argv)
         option->setEnabled(true);
     const char* names[] = {"IsoName", "Size", "Game Name"};
     for (int round = 0; round < 2; ++round) {
-        if (round == 1)
+        if (round == 1) {
+            // Only a step that changes something is timed: the entry is off until a drive shows.
+            window.MnuHideFnames->setEnabled(true);
+            const bool before = window.MnuHideFnames->isChecked();
             window.MnuHideFnames->trigger();
+            if (window.MnuHideFnames->isChecked() == before) {
+                std::printf("(names hidden: the entry did nothing; not timed)\n");
+                break;
+            }
+        }
         for (int s = 0; s < 3; ++s) {
+            if (!window.OpSort[static_cast<std::size_t>(s)]->isEnabled()) {
+                std::printf("(%s with names hidden: the option is off; not timed)\n", names[s]);
+                continue;
+            }
             timer.restart();
             window.OpSort[static_cast<std::size_t>(s)]->click();
             std::printf("window rebuild of %d items by %-9s (%s): %.1f ms, %lld rows selected\n", count,
                         names[s], round == 1 ? "names hidden" : "names shown", msSince(timer),
                         static_cast<long long>(window.LstNew->selectedItems().size()));
         }
+    }
+
+    // Selections applied in one step: time them over growing lists, which should grow linearly.
+    window.LblStat->setText(QStringLiteral("0 Games        Total Space: 9999.00G        Used Space: 0.00G"
+                                           "        Free Space: 9999.00G"));
+    for (int rows : {1000, 10000}) {
+        window.state.IsoItems = bench::benchIsoItems(rows, true);
+        window.LstNew->clear();
+        rebuildIsoListRows(window);
+        window.LstNew->setEnabled(true);
+        window.CmdNotStick->setEnabled(true);
+        timer.restart();
+        window.CmdNotStick->click();
+        std::printf("Not on USB over %d rows: %.1f ms, %lld rows selected\n", rows, msSince(timer),
+                    static_cast<long long>(window.LstNew->selectedItems().size()));
+        window.LstNew->clearSelection();
+        window.CmdFill->setEnabled(true);
+        timer.restart();
+        window.CmdFill->click();
+        std::printf("Fill Up over %d rows: %.1f ms, %lld rows selected\n", rows, msSince(timer),
+                    static_cast<long long>(window.LstNew->selectedItems().size()));
     }
     return 0;
 }

@@ -13,10 +13,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -230,6 +232,54 @@ private slots:
         verifyIdle(*w);
         verifyAddTime(*app_);
         QVERIFY(!w->DOS1.StoppIt());
+    }
+
+    void theBusyStateHoldsAcrossTheRefreshAndClosingAsksToStop_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("Yes: the file is finished, then the window closes") << true;
+        QTest::newRow("No: the window and the run stay") << false;
+    }
+
+    void theBusyStateHoldsAcrossTheRefreshAndClosingAsksToStop()
+    {
+        QFETCH(bool, stop);
+        auto w = realDriveAndScan();
+        QVERIFY(w);
+        w->show();
+        prompts_.answerMessage(stop ? common::MsgAnswer::Yes : common::MsgAnswer::No);
+        // Once the drive list was read again after the first file, look at the controls the
+        // refresh used to enable, and ask the window to close.
+        bool looked = false, heldDisabled = false, closeRefused = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, w.get(), [&] {
+            if (w->LstHD->count() < 2 || looked) return;
+            looked = true;
+            heldDisabled = !w->CmdNotPC->isEnabled() && !w->OptHDSort[0]->isEnabled() && !w->OptHDSort[1]->isEnabled()
+                           && !w->CmdDel->isEnabled() && !w->CmdRename->isEnabled() && !w->LstHD->isEnabled();
+            w->CmdNotPC->click();  // a click that reaches it anyway starts nothing
+            closeRefused = !w->close();
+        });
+        const BusyLook look = addAllFour(*w, [&] { watch.start(); });
+        QVERIFY(look.seen);
+        QVERIFY(looked);
+        QVERIFY2(heldDisabled, "the refresh inside the run gave back controls of the busy state");
+        QVERIFY(closeRefused);
+        QCOMPARE(prompts_.asked().size(), std::size_t{1});
+        QCOMPARE(prompts_.asked()[0].text, w->state.MessageTable[8]);
+        QTest::qWait(50);  // the close that follows the run
+        const QStringList ids = app_->idsOn(QStringLiteral("games.img"));
+        if (stop) {
+            QVERIFY(!w->isVisible());
+            QVERIFY(!ids.contains(QStringLiteral("KTCC01")));
+            QVERIFY(QFile::exists(app_->file(QStringLiteral("Kestrom.ini"))));
+        } else {
+            QVERIFY(w->isVisible());
+            QCOMPARE(ids, (QStringList{"KTON01", "KTAA01", "KTBB01", "KTCC01"}));
+            verifyIdle(*w);
+            QVERIFY(w->OptHDSort[0]->isEnabled() && w->CmdNotPC->isEnabled());
+        }
     }
 
     void aDriveRemovedDuringTheRunEndsItCleanly()

@@ -104,6 +104,9 @@ TEST(CrossList, AlreadyListed)
         {"/h/Disc.part1.rar", true},             // "/h/Disc." begins the listed image's path
         {"/g/Games.part1.rar", false},
         {"/g/Game", false},
+        {"/g/Game.party.iso", false},            // ".part" inside a name that is no volume
+        {"/g/Game.part.rar", false},
+        {"/g/Game.PART3.RAR", true},
     };
     for (const auto& c : cases) EXPECT_EQ(kestrom::isAlreadyListed(QString::fromLatin1(c.path), items), c.listed) << c.path;
     EXPECT_FALSE(kestrom::isAlreadyListed(QStringLiteral("/g/a.iso"), {}));

@@ -230,14 +230,14 @@ private slots:
         settings.useTitlesTxt = true;
         settings.titlesPath = titlesFile(kTitles);
         const QString ini = app_->file(QLatin1String(kestrom::kSettingsFileName));
-        QVERIFY(kestrom::writeSettingsFile(ini, kestrom::formatSettings(settings, app_->path())));
+        QVERIFY(kestrom::writeSettingsFile(ini, kestrom::formatSettings(settings, app_->path())) == common::WriteOutcome::Written);
         {
             auto w = startWindow();
             QVERIFY(w->MnuUseTitlestxt->isChecked());
             QCOMPARE(driveTitles(*w), QStringList({"*Aardvark Zebra", "Apple Test Game", "Middle Test Game"}));
         }
         settings.titlesPath = app_->file(QStringLiteral("gone.txt"));
-        QVERIFY(kestrom::writeSettingsFile(ini, kestrom::formatSettings(settings, app_->path())));
+        QVERIFY(kestrom::writeSettingsFile(ini, kestrom::formatSettings(settings, app_->path())) == common::WriteOutcome::Written);
         auto w = startWindow();
         QVERIFY(!w->MnuUseTitlestxt->isChecked());
         QCOMPARE(driveTitles(*w), QStringList({"Apple Test Game", "Middle Test Game", "Zebra Test Game"}));
