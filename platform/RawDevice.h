@@ -57,6 +57,9 @@ public:
     bool unlockRange(std::uint64_t offset, std::uint64_t length);
 
     int fd() const { return pieceFds_.size() > 1 ? -1 : fd_; }
+    // Whether the file with this device and inode number holds the device's bytes: the device
+    // or image file itself, or one of its pieces.
+    bool holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const;
     const std::string& lastError() const { return lastError_; }
 
 private:

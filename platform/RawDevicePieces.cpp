@@ -47,6 +47,16 @@ std::unique_ptr<RawDevice> RawDevice::openPieces(const std::vector<std::string>&
     return device;
 }
 
+bool RawDevice::holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const
+{
+    std::vector<int> fds = pieceFds_;
+    if (fds.empty()) fds.push_back(fd_);
+    struct stat st {};
+    return std::any_of(fds.begin(), fds.end(), [&](int fd) {
+        return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == fileDevice && st.st_ino == inode;
+    });
+}
+
 int RawDevice::pieceFd(std::size_t index, bool create)
 {
     if (index >= pieceFds_.size()) {

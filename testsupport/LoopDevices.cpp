@@ -12,6 +12,7 @@ LoopDevice::LoopDevice(const QString& image, Options options)
     QStringList args{QStringLiteral("-f"), QStringLiteral("--show")};
     if (options.readOnly) args << QStringLiteral("--read-only");
     if (options.partitions) args << QStringLiteral("-P");
+    if (options.sectorSize != 0) args << QStringLiteral("--sector-size") << QString::number(options.sectorSize);
     args << image;
     QString output;
     const int code = runProgram(QStringLiteral("losetup"), args, &output, ProgramOutput::StandardOnly);
@@ -87,8 +88,11 @@ bool makeImage(const QString& path, qint64 bytes, qint64 partitionStart)
 
 bool makeExt4(const QString& target, const QString& label)
 {
+    // Everything initialised now: otherwise the kernel fills the inode tables in the background
+    // after mounting, and tests that compare a mounted device's bytes see writes nobody made.
     return runProgram(QStringLiteral("mkfs.ext4"),
-                      {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), label, target}) == 0;
+                      {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
+                       QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), QStringLiteral("-L"), label, target}) == 0;
 }
 
 QByteArray firstBytes(const QString& path, qint64 count)

@@ -11,6 +11,7 @@ public:
     struct Options {
         bool readOnly = false;   // losetup --read-only
         bool partitions = false; // scan the image's partition table (-P, then partx -a)
+        int sectorSize = 0;      // losetup --sector-size; 0 for the default (512)
     };
     explicit LoopDevice(const QString& image, Options options);
     explicit LoopDevice(const QString& image) : LoopDevice(image, Options{}) {}

@@ -23,7 +23,8 @@ protected:
     std::string lastError_;
 };
 
-// Creates (or truncates) the image file; nullptr with *error when it cannot be created.
+// Creates the image file, which must not exist yet (nothing is ever written over); nullptr
+// with *error when it cannot be created.
 // The ISO writer leaves holes where the disc holds zeros; the CISO writer stores the 2 MiB
 // blocks that are not all zeros (block 0 always).
 std::unique_ptr<DiscWriter> createIsoWriter(const std::string& path, std::string* error);

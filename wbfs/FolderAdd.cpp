@@ -1,6 +1,7 @@
 // Writing games to a folder drive: the add into a one-disc container and the title rename.
 #include "wbfs/ByteOrder.h"
 #include "wbfs/FolderDrive.h"
+#include "wbfs/FreeTable.h"
 #include "platform/FileSystems.h"
 #include "wbfs/ToolOutput.h"
 
@@ -26,7 +27,6 @@ bool fail(std::string* error, const std::string& text)
 }
 
 // A fresh container has room for the largest disc: block 0 plus one block per disc block.
-constexpr std::uint64_t kContainerBlockSize = 2u << 20;
 constexpr std::uint64_t kContainerSize = (kWiiSectorsPerDisc / (kContainerBlockSize / kWiiSectorSize) + 1) * kContainerBlockSize;
 
 // Shrinks a container holding one disc to the blocks it uses, as the reference tool leaves its
@@ -42,18 +42,15 @@ std::optional<std::uint64_t> trimContainer(Partition& partition, std::string* er
     const std::uint32_t blocks = std::max<std::uint32_t>(last + 1, 2);
     const std::uint64_t bytes = std::uint64_t{blocks} * old.blockSize;
     auto g = geometryFromHead(static_cast<std::uint32_t>(bytes >> old.hdSectorShift), old.hdSectorShift, old.blockShift,
-                              bytes, error);
+                              bytes, error, true);
     if (!g) return std::nullopt;
     platform::RawDevice& device = partition.device();
     std::vector<unsigned char> zeros(old.freeTableSize, 0);
-    std::vector<unsigned char> table(g->freeTableSize, 0);
     std::vector<bool> used(blocks, false);
     for (std::uint16_t b : entry->blocks) used[b] = true;
-    for (std::uint32_t block = 1; block < blocks; ++block) {
-        if (used[block]) continue;
-        const std::uint32_t bit = block - 1;
-        table[(bit / 32) * 4 + 3 - (bit % 32) / 8] |= static_cast<unsigned char>(1u << (bit % 8));
-    }
+    FreeTable free(*g);
+    for (std::uint32_t block = 1; block < g->blockCount; ++block) free.setFree(block, !used[block]);
+    const std::vector<unsigned char> table = free.encode();
     unsigned char count[4];
     writeBe32(count, g->hdSectorCount);
     if (!device.writeAt(old.freeTableOffset(), zeros.data(), zeros.size()) ||

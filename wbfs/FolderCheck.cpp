@@ -27,7 +27,7 @@ CheckReport checkFolderGames(const FolderScan& scan)
         std::set<std::uint16_t> seen;
         for (std::uint16_t block : entry->blocks) {
             if (block == 0) continue;
-            if (block >= partition->geometry().blockCount)
+            if (block >= partition->geometry().discBlockCount)
                 report.errors.push_back(path + ": block " + std::to_string(block) + " lies past the end of the file");
             else if (!seen.insert(block).second)
                 report.errors.push_back(path + ": block " + std::to_string(block) + " is used twice");

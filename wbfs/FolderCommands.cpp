@@ -4,7 +4,9 @@
 #include "platform/Drives.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FolderDrive.h"
+#include "wbfs/PrintableText.h"
 #include "wbfs/StoragePlan.h"
+#include "wbfs/ToolSupport.h"
 
 #include <cctype>
 #include <cstdio>
@@ -25,29 +27,22 @@ struct FolderRun {
     FolderDrive drive;
 };
 
-void printProblems(ToolRun& run, const FolderScan& scan)
-{
-    for (const std::string& problem : scan.problems) run.out.errorLine(problem);
-}
-
+// Game lines only up to the separator, as on a partition; the files that could not be read as
+// games are named after it (or after "wbfs is empty").
 int cmdList(FolderRun& f)
 {
     const FolderScan scan = f.drive.scan();
-    printProblems(f.run, scan);
-    if (scan.games.empty()) {
-        f.run.out.line("wbfs is empty");
-        return kExitOk;
-    }
+    if (scan.games.empty()) f.run.out.line("wbfs is empty");
     for (const FolderGame& game : scan.games) {
         char size[16];
         std::snprintf(size, sizeof size, "%-5llu", static_cast<unsigned long long>(game.bytes >> 20));
-        std::string id = game.id;
-        for (char& c : id)
-            if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
-        f.run.out.line(id + std::string(size).substr(0, 5) + " " + titleToUtf8(game.titleBytes));
+        f.run.out.line(printableId(game.id) + std::string(size).substr(0, 5) + " " + titleToUtf8(game.titleBytes));
     }
-    f.run.out.line("------------");
-    f.run.out.line(std::to_string(scan.games.size()) + " games in " + f.drive.wbfsFolder());
+    if (!scan.games.empty()) {
+        f.run.out.line("------------");
+        f.run.out.line(std::to_string(scan.games.size()) + " games in " + f.drive.wbfsFolder());
+    }
+    for (const std::string& problem : scan.problems) f.run.out.errorLine(problem);
     return kExitOk;
 }
 
@@ -126,7 +121,7 @@ int cmdEstimate(FolderRun& f)
         run.out.errorLine(run.args[0] + ": " + why);
         return kExitFailed;
     }
-    run.out.line("estimating " + discId(header) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    run.out.line("estimating " + printableId(discId(header)) + " " + titleToUtf8(discTitleBytes(header)) + "...");
     if (!plan->note.empty()) run.out.line(plan->note);
     run.out.line(fiveCharGibText(std::uint64_t{*blocks + 1} * partition->geometry().blockSize));
     return kExitOk;
@@ -138,7 +133,7 @@ int addImage(FolderRun& f, PartitionSelection selection)
     unsigned char header[kDiscHeaderBytes];
     auto disc = openImage(run, run.args[0], header);
     if (!disc) return kExitFailed;
-    run.out.line("adding " + discId(header) + " " + titleToUtf8(discTitleBytes(header)));
+    run.out.line("adding " + printableId(discId(header)) + " " + titleToUtf8(discTitleBytes(header)));
     auto plan = planFor(run, *disc, selection);
     if (!plan) return kExitFailed;
     if (!plan->note.empty()) run.out.line(plan->note);
@@ -152,28 +147,31 @@ int addImage(FolderRun& f, PartitionSelection selection)
         run.out.errorLine(run.args[0] + ": " + why);
         return kExitFailed;
     }
-    run.out.line("added " + discId(header) + " to " + written);
+    run.out.line("added " + printableId(discId(header)) + " to " + written);
     return kExitOk;
 }
 
 int cmdAdd(FolderRun& f) { return addImage(f, PartitionSelection::GamePartitions); }
 int cmdAddAll(FolderRun& f) { return addImage(f, PartitionSelection::All); }
 
-// The one game with the ID; nothing, with a line, when there is none or more than one.
+// The one game with the ID, its exact bytes or, when no game has those, its printed form;
+// nothing, with a line, when there is none or more than one.
 std::optional<FolderGame> findGame(FolderRun& f, const std::string& id)
 {
-    std::optional<FolderGame> found;
-    for (FolderGame& game : f.drive.scan().games) {
-        if (game.id != id) continue;
-        if (found) {
-            f.run.out.errorLine("game " + id + " is stored twice: " + found->pieces[0] + " and " + game.pieces[0] +
-                                "; remove one of them first");
-            return std::nullopt;
-        }
-        found = std::move(game);
-    }
-    if (!found) f.run.out.errorLine("disc " + id + " is not on this drive");
-    return found;
+    std::vector<FolderGame> games = f.drive.scan().games;
+    std::vector<FolderGame> found;
+    for (FolderGame& game : games)
+        if (game.id == id) found.push_back(game);
+    if (found.empty())
+        for (FolderGame& game : games)
+            if (printableId(game.id) == id) found.push_back(game);
+    const std::string name = printableId(id);
+    if (found.empty()) f.run.out.errorLine("disc " + name + " is not on this drive");
+    if (found.size() > 1)
+        f.run.out.errorLine("game " + name + " is stored twice: " + found[0].pieces[0] + " and " +
+                            found[1].pieces[0] + "; remove one of them first");
+    if (found.size() != 1) return std::nullopt;
+    return found.front();
 }
 
 int cmdRemove(FolderRun& f)
@@ -185,7 +183,7 @@ int cmdRemove(FolderRun& f)
         f.run.out.errorLine(why);
         return kExitFailed;
     }
-    f.run.out.line("removed " + f.run.args[0]);
+    f.run.out.line("removed " + printableId(f.run.args[0]));
     return kExitOk;
 }
 
@@ -205,8 +203,8 @@ int extractTo(FolderRun& f, bool ciso)
     return extractDiscTo(run, *partition, *entry, ciso);
 }
 
-int cmdExtract(FolderRun& f) { return extractTo(f, false); }
-int cmdExtractCiso(FolderRun& f) { return extractTo(f, true); }
+int cmdFolderExtract(FolderRun& f) { return extractTo(f, false); }
+int cmdFolderExtractCiso(FolderRun& f) { return extractTo(f, true); }
 
 int cmdRename(FolderRun& f)
 {
@@ -217,7 +215,7 @@ int cmdRename(FolderRun& f)
         f.run.out.errorLine(why);
         return kExitFailed;
     }
-    f.run.out.line("renamed " + f.run.args[0]);
+    f.run.out.line("renamed " + printableId(f.run.args[0]));
     return kExitOk;
 }
 
@@ -233,17 +231,21 @@ int cmdInit(FolderRun& f)
     return kExitOk;
 }
 
-// Names what is wrong and what interrupted adds and removes left; repair deletes the leftovers.
-int cmdCheck(FolderRun& f, bool repair)
+// Names what is wrong and what interrupted adds and removes left; repair deletes the leftovers
+// and says, in container blocks as a partition's repair does, how much space came back.
+int cmdFolderCheck(FolderRun& f, bool repair)
 {
     const FolderScan scan = f.drive.scan();
     const CheckReport report = checkFolderGames(scan);
     for (const std::string& note : report.notes) f.run.out.line("note: " + note);
     for (const std::string& error : report.errors) f.run.out.line("error: " + error);
     std::size_t left = 0;
+    std::uint64_t freed = 0;
     for (const std::string& path : scan.leftovers) {
         std::error_code ec;
+        const std::uintmax_t bytes = fs::file_size(path, ec);
         if (repair && fs::remove(path, ec)) {
+            if (bytes != static_cast<std::uintmax_t>(-1)) freed += bytes;
             f.run.out.line("removed leftover " + path);
             // A game folder that held nothing else goes with it.
             const fs::path folder = fs::path(path).parent_path();
@@ -254,6 +256,10 @@ int cmdCheck(FolderRun& f, bool repair)
         f.run.out.line("error: leftover of an interrupted add or remove: " + path);
         ++left;
     }
+    if (repair) {
+        const std::uint64_t blocks = (freed + kContainerBlockSize - 1) / kContainerBlockSize;
+        f.run.out.line("freed " + std::to_string(blocks) + " blocks (" + gibText(blocks * kContainerBlockSize) + ")");
+    }
     const std::size_t errors = report.errors.size() + left;
     if (errors == 0) {
         f.run.out.line("no errors found");
@@ -261,6 +267,16 @@ int cmdCheck(FolderRun& f, bool repair)
     }
     f.run.out.line(std::to_string(errors) + " errors found");
     return kExitFailed;
+}
+
+// "check" or "check repair".
+int cmdCheckArgs(FolderRun& f)
+{
+    if (!f.run.args.empty() && f.run.args[0] != "repair") {
+        printUsage(f.run.out, true);
+        return kExitUsage;
+    }
+    return cmdFolderCheck(f, !f.run.args.empty());
 }
 
 } // namespace
@@ -289,12 +305,12 @@ int runFolderCommand(const std::string& command, ToolRun& run, const std::string
         {"add", cmdAdd},
         {"addall", cmdAddAll},
         {"remove", cmdRemove},
-        {"extract", cmdExtract},
-        {"extractciso", cmdExtractCiso},
+        {"extract", cmdFolderExtract},
+        {"extractciso", cmdFolderExtractCiso},
         {"rename", cmdRename},
         {"init", cmdInit},
-        {"check", [](FolderRun& f) { return cmdCheck(f, false); }},
-        {"repair", [](FolderRun& f) { return cmdCheck(f, true); }},
+        {"check", cmdCheckArgs},
+        {"repair", [](FolderRun& f) { return cmdFolderCheck(f, true); }},
     };
     FolderRun f{run, FolderDrive(folder)};
     auto it = commands.find(command);

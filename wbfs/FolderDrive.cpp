@@ -142,7 +142,7 @@ std::unique_ptr<Partition> FolderDrive::openGame(const FolderGame& game, platfor
         fail(error, "could not open " + (game.pieces.empty() ? std::string("the game") : game.pieces[0]) + ": " + why);
         return nullptr;
     }
-    auto partition = Partition::open(std::move(device), &why);
+    auto partition = Partition::open(std::move(device), &why, true);
     if (!partition) fail(error, why);
     return partition;
 }

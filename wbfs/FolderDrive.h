@@ -12,6 +12,8 @@ namespace wbfs {
 // Pieces of a game file on a file system that cannot hold files of 4 GiB: 4 GiB - 32 KiB each,
 // a whole number of Wii sectors, as loaders and the reference tool split them.
 inline constexpr std::uint64_t kSplitPieceSize = (std::uint64_t{4} << 30) - (32u << 10);
+// The block size of the containers games are written in.
+inline constexpr std::uint64_t kContainerBlockSize = 2u << 20;
 
 // One game stored as a one-disc WBFS file, whole or in pieces, under a wbfs folder.
 struct FolderGame {

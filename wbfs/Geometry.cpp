@@ -1,5 +1,7 @@
 #include "wbfs/Geometry.h"
 
+#include <algorithm>
+
 namespace wbfs {
 namespace {
 
@@ -16,11 +18,26 @@ std::uint32_t shiftOf(std::uint32_t value)
     return shift;
 }
 
+// Places the free table at the end of block 0 and limits the usable blocks to those it covers.
+void placeFreeTable(Geometry& g)
+{
+    const std::uint64_t bitsPerSector = std::uint64_t{g.hdSectorSize} * 8;
+    const std::uint64_t uncovered = std::max<std::uint64_t>(8, (std::uint64_t{g.hdSectorSize} << kWiiSectorShift) >> g.blockShift);
+    std::uint64_t sectors = g.headBlockCount / bitsPerSector;
+    if (g.headBlockCount % bitsPerSector >= uncovered) ++sectors;
+    const std::uint64_t blockSectors = g.blockSize >> g.hdSectorShift;
+    if (sectors >= blockSectors) sectors = blockSectors; // rejected by the caller
+    g.freeTableSectors = static_cast<std::uint32_t>(sectors);
+    g.freeTableSector = static_cast<std::uint32_t>(blockSectors - sectors);
+    g.blockCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(g.headBlockCount, sectors * bitsPerSector + 1));
+    g.freeTableSize = g.blockCount < 2 ? 0 : ((g.blockCount - 1 + 31) / 32) * 4;
+}
+
 } // namespace
 
 std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint32_t hdSectorShift,
                                          std::uint32_t blockShift, std::uint64_t deviceSize,
-                                         std::string* error)
+                                         std::string* error, bool oneDiscFile)
 {
     if (hdSectorShift < 9 || hdSectorShift > 16) {
         fail(error, "bad head: hd sector shift " + std::to_string(hdSectorShift) + " out of range");
@@ -48,17 +65,21 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
                         " bytes); the image may be truncated");
         return std::nullopt;
     }
-    g.blockCount = static_cast<std::uint32_t>(blocks);
+    g.headBlockCount = static_cast<std::uint32_t>(blocks);
     g.blocksPerDisc = kWiiSectorsPerDisc >> (blockShift - kWiiSectorShift);
     const std::uint64_t infoBytes = kDiscHeaderCopySize + std::uint64_t{g.blocksPerDisc} * 2;
     g.discInfoSize = static_cast<std::uint32_t>((infoBytes + g.hdSectorSize - 1) &
                                                 ~std::uint64_t{g.hdSectorSize - 1});
-    g.freeTableSize = ((g.blockCount + 31) / 32) * 4;
-    if (g.freeTableSize >= g.blockSize) {
+    placeFreeTable(g);
+    g.discBlockCount = oneDiscFile ? g.headBlockCount : g.blockCount;
+    if (!oneDiscFile && (g.freeTableSectors == 0 || g.blockCount < 2)) {
+        fail(error, "bad head: " + std::to_string(blocks) + " blocks are too few for a free-block table");
+        return std::nullopt;
+    }
+    if (std::uint64_t{g.freeTableSectors} << hdSectorShift >= g.blockSize) {
         fail(error, "bad head: free-block table does not fit into block 0");
         return std::nullopt;
     }
-    g.freeTableSector = static_cast<std::uint32_t>((g.blockSize - g.freeTableSize) >> hdSectorShift);
     const std::uint32_t infoSectors = g.discInfoSize >> hdSectorShift;
     if (g.freeTableSector < 1 + infoSectors) {
         fail(error, "bad head: no room for a disc slot in block 0");

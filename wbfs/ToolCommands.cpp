@@ -5,13 +5,14 @@
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FolderCommands.h"
 #include "wbfs/Partition.h"
+#include "wbfs/PrintableText.h"
 #include "wbfs/StoragePlan.h"
+#include "wbfs/ToolSupport.h"
 
 #include <cctype>
 #include <cstdio>
 
 namespace wbfs {
-namespace {
 
 using platform::RawDevice;
 
@@ -55,15 +56,14 @@ std::unique_ptr<Partition> openPartition(ToolRun& run, RawDevice::Access access)
     return partition;
 }
 
+namespace {
+
 std::string gameLine(const DiscEntry& entry, std::uint64_t blockSize)
 {
     const std::uint64_t mib = (std::uint64_t{entry.usedBlocks()} * blockSize) >> 20;
     char size[16];
     std::snprintf(size, sizeof size, "%-5llu", static_cast<unsigned long long>(mib));
-    std::string id = entry.id();
-    for (char& c : id)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return id + std::string(size).substr(0, 5) + " " + titleToUtf8(entry.titleBytes());
+    return printableId(entry.id()) + std::string(size).substr(0, 5) + " " + titleToUtf8(entry.titleBytes());
 }
 
 int cmdList(ToolRun& run)
@@ -75,21 +75,25 @@ int cmdList(ToolRun& run)
         run.out.line("wbfs is empty");
         return kExitOk;
     }
-    int failed = 0;
+    // Game lines only up to the separator (readers take every line before it for a game); what
+    // is wrong with a slot comes after it. A game whose block table is damaged is listed with
+    // the size of what is left, so that it can still be removed or extracted.
+    std::vector<std::string> diagnostics;
     for (std::uint32_t slot : slots) {
         std::string why;
         auto entry = partition->readDisc(slot, &why);
         if (!entry) {
-            run.out.errorLine(why);
-            ++failed;
+            diagnostics.push_back(why);
             continue;
         }
+        if (!entry->damage.empty()) diagnostics.push_back(printableId(entry->id()) + ": " + entry->damage);
         run.out.line(gameLine(*entry, partition->geometry().blockSize));
     }
     run.out.line("------------");
     run.out.line(std::to_string(slots.size()) + " of " + std::to_string(partition->geometry().slotCount) +
                  " slots");
-    return failed ? kExitFailed : kExitOk;
+    for (const std::string& text : diagnostics) run.out.errorLine(text);
+    return diagnostics.empty() ? kExitOk : kExitFailed;
 }
 
 int cmdInfo(ToolRun& run)
@@ -154,7 +158,7 @@ int cmdEstimate(ToolRun& run)
         return kExitFailed;
     }
     // The note stands between the title line and the size, which stays the last line.
-    run.out.line("estimating " + discId(header) + " " + titleToUtf8(discTitleBytes(header)) + "...");
+    run.out.line("estimating " + printableId(discId(header)) + " " + titleToUtf8(discTitleBytes(header)) + "...");
     if (!plan->note.empty()) run.out.line(plan->note);
     run.out.line(fiveCharGibText(std::uint64_t{*blocks} * partition->geometry().blockSize));
     return kExitOk;
@@ -168,22 +172,33 @@ int addImage(ToolRun& run, PartitionSelection selection)
     if (!disc) return kExitFailed;
     unsigned char header[kDiscHeaderBytes] = {};
     (void)disc->read(0, header, sizeof header);
-    run.out.line("adding " + discId(header) + " " + titleToUtf8(discTitleBytes(header)));
+    const std::string id = printableId(discId(header));
+    run.out.line("adding " + id + " " + titleToUtf8(discTitleBytes(header)));
     auto plan = planFor(run, *disc, selection);
     if (!plan) return kExitFailed;
     if (!plan->note.empty()) run.out.line(plan->note);
     ProgressLine progress(run.out);
     std::uint32_t slot = 0;
     std::string why;
+    TableDamage damage;
     const bool ok = partition->addDisc(
         *disc, *plan, [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-        &slot, &why);
+        &slot, &why, &damage);
     progress.done();
+    const std::string repair = "\"wbfs_win " + run.drive + " check repair\"";
+    if (damage.usedMarkedFree > 0)
+        run.out.errorLine("the free table is damaged: " + std::to_string(damage.usedMarkedFree) +
+                          " blocks that games use were marked free; no game was put on them, and they are "
+                          "now marked used. Run " + repair + " to mend the rest of the table");
     if (!ok) {
         run.out.errorLine(run.args[0] + ": " + why);
+        if (damage.leaked > 0 && why.find("no space left") != std::string::npos)
+            run.out.errorLine(std::to_string(damage.leaked) + " blocks (" +
+                              gibText(std::uint64_t{damage.leaked} * partition->geometry().blockSize) +
+                              ") are marked used but no game uses them: " + repair + " frees them");
         return kExitFailed;
     }
-    run.out.line("added " + discId(header) + " to slot " + std::to_string(slot));
+    run.out.line("added " + id + " to slot " + std::to_string(slot));
     return kExitOk;
 }
 
@@ -199,31 +214,9 @@ int cmdRemove(ToolRun& run)
         run.out.errorLine(why);
         return kExitFailed;
     }
-    run.out.line("removed " + run.args[0]);
+    run.out.line("removed " + printableId(run.args[0]));
     return kExitOk;
 }
-
-int extractTo(ToolRun& run, bool ciso)
-{
-    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
-    if (!partition) return kExitFailed;
-    const std::string& id = run.args[0];
-    std::string why;
-    auto slot = partition->findDisc(id, &why);
-    if (!slot) {
-        run.out.errorLine(why.empty() ? "disc " + id + " is not on this partition" : why);
-        return kExitFailed;
-    }
-    auto entry = partition->readDisc(*slot, &why);
-    if (!entry) {
-        run.out.errorLine(why);
-        return kExitFailed;
-    }
-    return extractDiscTo(run, *partition, *entry, ciso);
-}
-
-int cmdExtract(ToolRun& run) { return extractTo(run, false); }
-int cmdExtractCiso(ToolRun& run) { return extractTo(run, true); }
 
 int cmdInit(ToolRun& run)
 {
@@ -248,50 +241,6 @@ int cmdInit(ToolRun& run)
     return kExitOk;
 }
 
-int cmdCheck(ToolRun& run)
-{
-    auto partition = openPartition(run, RawDevice::Access::ReadOnly);
-    if (!partition) return kExitFailed;
-    const CheckReport report = partition->check();
-    for (const std::string& note : report.notes) run.out.line("note: " + note);
-    for (const std::string& error : report.errors) run.out.line("error: " + error);
-    if (report.errors.empty()) {
-        run.out.line("no errors found");
-        return kExitOk;
-    }
-    run.out.line(std::to_string(report.errors.size()) + " errors found");
-    return kExitFailed;
-}
-
-} // namespace
-
-int extractDiscTo(ToolRun& run, Partition& partition, const DiscEntry& entry, bool ciso)
-{
-    const std::string& id = run.args[0];
-    const std::string& target = run.args[1];
-    std::string why;
-    auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
-    if (!writer) {
-        run.out.errorLine("unable to open disc file " + target + ": " + why);
-        return kExitFailed;
-    }
-    run.out.line("extracting " + id + " " + titleToUtf8(entry.titleBytes()) + " to " + target);
-    auto disc = partition.openDisc(entry);
-    ProgressLine progress(run.out);
-    const bool ok = copyDisc(*disc, *writer,
-                             [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-                             &why);
-    progress.done();
-    if (!ok) {
-        run.out.errorLine("unable to write disc file " + target + ": " + why);
-        return kExitFailed;
-    }
-    run.out.line("extracted " + id);
-    return kExitOk;
-}
-
-namespace {
-
 // Commands that only a folder drive has; runTool sends those drives elsewhere first.
 int cmdFolderOnly(ToolRun& run)
 {
@@ -313,7 +262,7 @@ const std::vector<ToolCommand>& toolCommands()
         {"extract", "ID FILE", "extract a game into an ISO file", 2, 2, cmdExtract},
         {"extractciso", "ID FILE", "extract a game into a CISO file", 2, 2, cmdExtractCiso},
         {"init", "", "format the drive as WBFS (erases everything on it)", 0, 0, cmdInit},
-        {"check", "", "check the partition's consistency", 0, 0, cmdCheck},
+        {"check", "[repair]", "check the partition's consistency (repair: mend its free table)", 0, 1, cmdCheck},
         {"repair", "", "remove what interrupted adds left in a folder drive", 0, 0, cmdFolderOnly},
         {"rename", "ID TITLE", "give a game in a folder drive a new title", 2, 2, cmdFolderOnly},
     };

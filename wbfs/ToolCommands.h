@@ -35,12 +35,6 @@ inline constexpr int kExitUsage = 2;
 // Runs the tool for argv (without the program name): DRIVE COMMAND [ARGUMENTS].
 int runTool(const std::vector<std::string>& argv, const std::string& appFolder, ToolOutput& out);
 
-class Partition;
-struct DiscEntry;
-// Writes the disc of entry to the file run.args[1] (ISO, or CISO when ciso), with the lines of
-// the extract commands; run.args[0] is the game ID.
-int extractDiscTo(ToolRun& run, Partition& partition, const DiscEntry& entry, bool ciso);
-
 // The "Usage:" text, one line per command.
 void printUsage(ToolOutput& out, bool toError);
 

@@ -85,7 +85,7 @@ std::string titleToUtf8(const std::string& bytes)
         const auto c = static_cast<unsigned char>(ch);
         char32_t cp = c;
         if (c >= 0x80 && c < 0xA0) cp = high[c - 0x80];
-        if (cp < 0x20) cp = ' ';
+        if (cp < 0x20 || cp == 0x7F) cp = ' ';
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {

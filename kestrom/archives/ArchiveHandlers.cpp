@@ -2,6 +2,7 @@
 // Passwords.txt), the password box, the archive probe of the scan and the extraction of the add run.
 #include "kestrom/archives/ArchiveHandlers.h"
 
+#include "common/SmallFiles.h"
 #include "kestrom/archives/ArchivePasswords.h"
 #include "kestrom/archives/ArchiveProbe.h"
 #include "kestrom/archives/ArchiveTexts.h"
@@ -16,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SecretStore.h"
+#include "platform/UserFolders.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,6 +28,8 @@
 
 namespace kestrom {
 namespace {
+
+constexpr qint64 kMaxPasswordsFileBytes = 1024 * 1024;
 
 // The environment variable through which the unrar console program gets a password.
 constexpr const char* kPasswordVariable = "UNRAR_PASSWORD=";
@@ -110,10 +114,15 @@ void loadKnownPasswords(Wbfs& window)
     }
     if (s.Passwords.isEmpty())
         s.Passwords = QStringList{QString()};
-    // Beside Kestrom.ini: the application folder, or the user's settings folder of an installed copy.
-    QFile file(window.settingsFolder() + QStringLiteral("Passwords.txt"));
-    if (file.open(QIODevice::ReadOnly))
-        s.Passwords.append(passwordsFromFile(file.readAll()));
+    // Beside Kestrom.ini: the application folder, or the user's settings folder of an installed
+    // copy (where one an older copy left beside the program is still read). Only a plain file of
+    // sane size: a named pipe in its place would hold up the start for ever.
+    const QString path = QFile::decodeName(
+        platform::userFileToRead(platform::UserFileKind::Settings,
+                                 QFile::encodeName(window.applicationFolder()).toStdString(), "Passwords.txt")
+            .c_str());
+    if (const auto content = common::readSmallFile(path, kMaxPasswordsFileBytes))
+        s.Passwords.append(passwordsFromFile(*content));
 }
 
 void probeArchive(Wbfs& window, int k)

@@ -29,6 +29,10 @@
 namespace kestrom {
 namespace {
 
+constexpr const char* kUndecodableNamesNote =
+    "These files were left out: their names are not valid UTF-8, so they cannot be opened "
+    "by name. Rename them to use them:";
+
 // What the handlers of one window remember between events.
 struct IsoSession {
     bool scanning = false;  // a scan is estimating; nested requests wait for it
@@ -148,8 +152,14 @@ void scan(Wbfs& window)
             MnuSetIsodir_Click(window);
         if (s.IsoDir.isEmpty())
             return;
+        QStringList unreachable;
         const QStringList found = findImageFiles(s.IsoDir, window.MnuInclSub->isChecked(),
-                                                 window.MnuRARen->isChecked());
+                                                 window.MnuRARen->isChecked(), &unreachable);
+        if (!unreachable.isEmpty())
+            window.prompts().message(QString::fromLatin1(kUndecodableNamesNote) + QStringLiteral("\r\n")
+                                         + unreachable.join(QStringLiteral("\r\n")),
+                                     message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
+                                     common::MsgAnswer::Ok);
         s.IsoItems = isoItemsFromPaths(found);
         run.created = true;
         window.LstNew->clear();

@@ -10,6 +10,7 @@
 #include "kestrom/isolist/IsoListHandlers.h"
 #include "kestrom/operations/AddChecks.h"
 #include "kestrom/operations/OperationHandlerSupport.h"
+#include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
@@ -211,6 +212,7 @@ QString AddIsoToDrive(Wbfs& window, const QString& path, int itemIndex)
     }
     window.LblDone->clear();
     s.OutputMode = kOutputIdle;
+    repairAfterStop(window);
     return output;
 }
 

@@ -3,7 +3,10 @@
 #include "kestrom/isolist/IllegalChar.h"
 #include "kestrom/isolist/ImageRename.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace kestrom {
 
@@ -35,15 +38,34 @@ QString extractDefaultExtension(ExtractKind kind)
 }
 
 ExtractOutcome finishExtract(const QString& toolOutput, const QString& toolPath,
-                             const QString& chosenPath)
+                             const QString& chosenPath, bool replaceChosen)
 {
     if (toolOutput.contains(QLatin1String("unable to open disc file"))) return ExtractOutcome::WriteFailed;
     const QFileInfo written(toolPath);
     if (!written.exists() && !written.isSymLink()) return ExtractOutcome::NoImage;
     if (toolPath == chosenPath) return ExtractOutcome::Done;
     const QFileInfo target(chosenPath);
-    if (target.exists() || target.isSymLink()) return ExtractOutcome::KeptToolName;
+    if (target.exists() || target.isSymLink()) {
+        // Only a plain file the user agreed to replace is replaced, in one step.
+        if (!replaceChosen || !target.isFile()) return ExtractOutcome::KeptToolName;
+        return ::rename(QFile::encodeName(toolPath).constData(), QFile::encodeName(chosenPath).constData()) == 0
+                   ? ExtractOutcome::Done
+                   : ExtractOutcome::RenameFailed;
+    }
     return renameNoReplace(toolPath, chosenPath) ? ExtractOutcome::Done : ExtractOutcome::RenameFailed;
+}
+
+QString freeToolPath(const QString& toolPath)
+{
+    auto taken = [](const QString& path) { const QFileInfo f(path); return f.exists() || f.isSymLink(); };
+    if (!taken(toolPath)) return toolPath;
+    const qsizetype slash = toolPath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = toolPath.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = dot > slash ? dot : toolPath.size();
+    for (int n = 2;; ++n) {
+        const QString candidate = toolPath.left(cut) + QLatin1Char('_') + QString::number(n) + toolPath.mid(cut);
+        if (!taken(candidate)) return candidate;
+    }
 }
 
 QString extractOutcomeNote(ExtractOutcome outcome, const QString& toolPath,

@@ -33,10 +33,16 @@ enum class ExtractOutcome {
 
 // After the tool ran: reads its output for "unable to open disc file"; otherwise, when the tool
 // path differs from the chosen path and a file exists at the tool path, moves it to the chosen
-// path without ever replacing an existing file there. An older file of the chosen name is never
-// deleted here: the image then keeps its tool path, so nothing of the user's is lost.
+// path. An older file of the chosen name is replaced only when replaceChosen says the user
+// agreed to it (the save dialog asked); otherwise the image keeps its tool path, so nothing of
+// the user's is lost.
 ExtractOutcome finishExtract(const QString& toolOutput, const QString& toolPath,
-                             const QString& chosenPath);
+                             const QString& chosenPath, bool replaceChosen = false);
+
+// A path for the tool to write that names nothing yet: toolPath itself when it is free, else the
+// same name with "_2", "_3", ... before the extension, so that a file the user did not choose is
+// never asked about or replaced.
+QString freeToolPath(const QString& toolPath);
 
 // A text for the user about an outcome that kept the image at its tool path (KeptToolName,
 // RenameFailed); empty for the others.

@@ -5,6 +5,7 @@
 #include "kestrom/drives/DriveSafety.h"
 #include "kestrom/operations/ExtractNaming.h"
 #include "kestrom/operations/OperationHandlerSupport.h"
+#include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "platform/DeviceContents.h"
@@ -38,11 +39,6 @@ void showToolOutput(Wbfs& window, const QString& output)
     window.Text1->setPlainText(kBreak + output);
 }
 
-void appendNote(Wbfs& window, const QString& note)
-{
-    window.Text1->setPlainText(window.Text1->toPlainText() + kBreak + note);
-}
-
 // True when a file (or a link, even a dangling one) is at path.
 bool somethingAt(const QString& path)
 {
@@ -63,15 +59,19 @@ void extractSelected(Wbfs& window, ExtractKind kind)
             msg(window, dialogTitle), QString(), proposedExtractName(game->ScreenName.text(), kind),
             extractFilter(kind), extractDefaultExtension(kind), true);
         if (chosen.isEmpty()) return;  // cancelled: no further game
-        const QString toolPath = extractToolPath(chosen);
-
-        if (somethingAt(toolPath)) {
+        // The save dialog asked before an existing file was chosen: it is replaced once the image
+        // is whole. The tool's blank-free name may name another file, which is neither asked
+        // about nor touched: the tool then writes a free name beside it.
+        const bool replaceChosen = QFileInfo(chosen).isFile();
+        QString toolPath = extractToolPath(chosen);
+        if (toolPath == chosen && somethingAt(toolPath)) {
             const auto answer = window.prompts().message(
                 msg(window, 14) + kBreak + msg(window, 15) + toolPath, msg(window, 13),
                 common::MsgButtons::YesNo, common::MsgIcon::Critical, common::MsgAnswer::Yes);
             if (answer != common::MsgAnswer::Yes) return;
             QFile::remove(toolPath);  // a failure shows up as the tool's "unable to open"
         }
+        toolPath = freeToolPath(toolPath);
 
         const WbfsTool tool = wbfsTool(window);
         const QString command = kind == ExtractKind::Iso ? tool.extract(window.state.SelectedDrive, id, toolPath)
@@ -81,19 +81,21 @@ void extractSelected(Wbfs& window, ExtractKind kind)
         window.LblDone->clear();
         window.state.OutputMode = 0;
 
-        // A write that broke off leaves a cut image behind: it must not get the name the user
-        // chose, as if it were whole.
-        if (output.contains(QLatin1String("unable to write disc file"))) {
-            operations::showError(window, msg(window, 17) + toolPath, msg(window, 16));
-            continue;
-        }
-        const ExtractOutcome outcome = finishExtract(output, toolPath, chosen);
+        // A write that broke off (a full disk, a Stop) leaves a cut image with a valid header,
+        // which a later scan would list as a game: it is removed.
+        const bool cut = output.contains(QLatin1String("unable to write disc file")) || window.DOS1.lastRunStopped();
+        const ExtractOutcome outcome = cut ? ExtractOutcome::WriteFailed
+                                           : finishExtract(output, toolPath, chosen, replaceChosen);
         if (outcome == ExtractOutcome::WriteFailed) {
+            if (QFileInfo(toolPath).isFile()) QFile::remove(toolPath);
             operations::showError(window, msg(window, 17) + toolPath, msg(window, 16));
             continue;
         }
+        // The image kept another name than the chosen one: say where it is, where it is seen.
         const QString note = extractOutcomeNote(outcome, toolPath, chosen);
-        if (!note.isEmpty()) appendNote(window, note);
+        if (!note.isEmpty())
+            window.prompts().message(note, msg(window, 13), common::MsgButtons::Ok,
+                                     common::MsgIcon::Information, common::MsgAnswer::Ok);
     }
 }
 
@@ -157,6 +159,7 @@ void CmdDel_Click(Wbfs& window)
     }
     window.LblDone->clear();
     window.state.OutputMode = 0;
+    if (row >= 0) repairAfterStop(window);
     RefreshDriveList(window, window.state.SelectedDrive);
 }
 

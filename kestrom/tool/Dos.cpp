@@ -40,6 +40,7 @@ void DOS::raiseOutputs(const QString& text)
 
 QString DOS::ExecuteCommand(const QString& DOSCommand)
 {
+    lastRunStopped_ = false;
     const platform::StartSettings settings = std::exchange(nextRun_, platform::StartSettings{});
     if (!DOSCommand.isEmpty())
         commandLine_ = DOSCommand;
@@ -107,6 +108,7 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
     outputs_ = std::move(total);
     live_ = nullptr;
     stoppIt_ = false;
+    lastRunStopped_ = stopped;
     return outputs_;
 }
 

@@ -50,6 +50,9 @@ public:
 
     bool StoppIt() const { return stoppIt_; }
     void setStoppIt(bool stop) { stoppIt_ = stop; }
+    // Whether the last run was ended by a stop before the program's output ended: the program
+    // was killed and may have left its work half done.
+    bool lastRunStopped() const { return lastRunStopped_; }
 
     std::function<void(const QString& CommandOutputs)> OnReceiveOutputs;
     std::function<void(int ErrorNumner, const QString& Description)> OnReceiveError;
@@ -62,6 +65,7 @@ private:
     QString outputs_;
     const QString* live_ = nullptr; // output of the run in progress, when one is
     bool stoppIt_ = false;
+    bool lastRunStopped_ = false;
     platform::StartSettings nextRun_;
 };
 

@@ -108,4 +108,9 @@ QString WbfsTool::init(const QString& drive) const
     return commandLine(drive, QStringLiteral("init"), {});
 }
 
+QString WbfsTool::repair(const QString& drive) const
+{
+    return commandLine(drive, QStringLiteral("check"), {QStringLiteral("repair")});
+}
+
 } // namespace kestrom

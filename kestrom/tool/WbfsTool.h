@@ -38,6 +38,8 @@ public:
     QString extract(const QString& drive, const QString& gameId, const QString& targetPath) const;
     QString extractCiso(const QString& drive, const QString& gameId, const QString& targetPath) const;
     QString init(const QString& drive) const;
+    // Mends the drive's free table from its games' block tables ("check repair").
+    QString repair(const QString& drive) const;
 
     // The path the tool is given for a file it creates: every blank replaced by "_".
     static QString newFilePath(const QString& path);

@@ -84,6 +84,12 @@ void makeSparseFile(const std::string& path, std::uint64_t size)
     std::filesystem::resize_file(path, size);
 }
 
+bool makeWbfsImage(const std::string& path, std::uint64_t size)
+{
+    makeSparseFile(path, size);
+    return runTool({path, "init"}).exitCode == 0;
+}
+
 std::vector<unsigned char> makeDisc(const std::string& path, const std::string& id, const std::string& title,
                                     std::uint64_t size,
                                     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& fill,

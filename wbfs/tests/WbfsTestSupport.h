@@ -33,6 +33,8 @@ RunResult runWwt(const std::vector<std::string>& args);
 
 // A sparse file of the given size.
 void makeSparseFile(const std::string& path, std::uint64_t size);
+// A sparse image file of the given size formatted by our tool; false when the format failed.
+bool makeWbfsImage(const std::string& path, std::uint64_t size);
 // A synthetic Wii disc: the ID, the Wii magic and the title in the header, and random data at
 // each (offset, length) of fill; the rest zeros. Returns the bytes written.
 std::vector<unsigned char> makeDisc(const std::string& path, const std::string& id, const std::string& title,

@@ -76,6 +76,11 @@ TEST(WbfsCrash, KillDuringAddOrRemoveNeverLeavesAGameOnFreeOrSharedBlocks)
         expectNoGameOnFreeOrSharedBlocks(image, "add cut " + std::to_string(cut) + ": ");
         runAndKillAfterOutput({image, "remove", "RZKB01"}, cut / 20);
         expectNoGameOnFreeOrSharedBlocks(image, "remove cut " + std::to_string(cut) + ": ");
+        // What a kill leaves leaked, the repair frees: wwt then finds nothing at all.
+        const RunResult repair = runTool({image, "check", "repair"});
+        EXPECT_EQ(repair.exitCode, 0) << "cut " << cut << ": " << repair.output;
+        const RunResult peer = runWwt({"CHECK", "--part", image});
+        EXPECT_EQ(peer.exitCode, 0) << "cut " << cut << ": " << peer.output;
         (void)runTool({image, "remove", "RZKB01"});
     }
     // The disc kept from the start is intact.

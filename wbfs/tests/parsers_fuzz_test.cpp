@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace wbfs::test;
 
@@ -56,7 +58,9 @@ TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
             auto entry = partition->readDisc(slot, &why);
             if (!entry) continue;
             auto disc = partition->openDisc(*entry);
+            std::filesystem::remove(dir.path("out.ciso"));
             auto writer = wbfs::createCisoWriter(dir.path("out.ciso"), &why);
+            ASSERT_TRUE(writer) << why;
             (void)wbfs::copyDisc(*disc, *writer, nullptr, &why);
         }
         if (round % 10 == 0) {
@@ -119,6 +123,92 @@ TEST(WbfsFuzz, DamagedIsoAndCisoImagesAreRefusedOrRead)
             ASSERT_TRUE(partition->removeDisc(std::string(reinterpret_cast<char*>(header), 6), &why)) << why;
         }
         EXPECT_TRUE(partition->check().errors.empty()) << "round " << round;
+    }
+}
+
+namespace {
+
+// Block 0 of a partition of 2 MiB blocks: head, disc infos and free table.
+std::vector<unsigned char> blockZero(const std::string& image)
+{
+    std::vector<unsigned char> bytes(2 * MiB);
+    FILE* f = std::fopen(image.c_str(), "rb");
+    if (!f) return {};
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    return bytes;
+}
+
+// Whether the disc stored in the entry reads as original, zeros after its end.
+bool readsAs(wbfs::Partition& partition, const wbfs::DiscEntry& entry, const std::vector<unsigned char>& original)
+{
+    auto disc = partition.openDisc(entry);
+    std::vector<unsigned char> bytes(original.size());
+    return disc->read(0, bytes.data(), bytes.size()) && bytes == original;
+}
+
+} // namespace
+
+TEST(WbfsFuzz, AddOnARandomlyDamagedPartitionSharesNoBlockAndLeavesEveryOtherGameIntact)
+{
+    TempDir dir;
+    const std::string good = dir.path("good.img");
+    ASSERT_TRUE(makeWbfsImage(good, 48 * MiB));
+    std::map<std::string, std::vector<unsigned char>> discs;
+    const std::vector<std::pair<std::string, std::uint64_t>> games = {{"RZDA01", 4 * MiB}, {"RZDB01", 6 * MiB}, {"RZDC01", 2 * MiB}};
+    for (const auto& [id, size] : games) {
+        discs[id] = makeDisc(dir.path(id + ".iso"), id, "Kept " + id, size, {{0x100, size}}, static_cast<unsigned>(size));
+        ASSERT_EQ(runTool({good, "add", dir.path(id + ".iso")}).exitCode, 0);
+    }
+    makeDisc(dir.path("new.iso"), "RZDN01", "New", 6 * MiB, {{0x100, 6 * MiB}}, 77);
+    const std::uint64_t table = 0xFFF * 512;
+    const auto slotInfo = [](std::uint64_t slot) { return std::uint64_t{1 + slot * 19} * 512; };
+    const std::vector<unsigned char> goodBlockZero = blockZero(good);
+    std::mt19937 random(4321);
+    for (int round = 0; round < 100; ++round) {
+        const std::string image = dir.path("d.img");
+        std::filesystem::copy_file(good, image, std::filesystem::copy_options::overwrite_existing);
+        // Flip bits of the free table, and in every third round bytes of a block table too.
+        for (int flips = 1 + round % 3; flips > 0; --flips) {
+            const std::uint64_t at = table + random() % 4;
+            const auto byte = static_cast<unsigned char>(goodBlockZero[at] ^ (1u << (random() % 8)));
+            writeBytes(image, at, {byte});
+        }
+        if (round % 3 == 0) {
+            const auto slot = static_cast<std::uint32_t>(random() % games.size());
+            writeBytes(image, slotInfo(slot) + 0x100 + random() % 8, {static_cast<unsigned char>(random() % 16)});
+        }
+        std::string why;
+        auto partition = wbfs::Partition::open(
+            platform::RawDevice::open(image, platform::RawDevice::Access::ReadWrite, &why), &why);
+        ASSERT_TRUE(partition) << why;
+        auto source = wbfs::openDiscImage(dir.path("new.iso"), &why);
+        ASSERT_TRUE(source) << why;
+        std::uint32_t slot = 0;
+        wbfs::CommonKeys keys;
+        auto plan = wbfs::planStorage(*source, wbfs::PartitionSelection::All, keys, &why);
+        ASSERT_TRUE(plan) << why;
+        if (!partition->addDisc(*source, *plan, nullptr, &slot, &why)) continue;
+        const auto added = partition->readDisc(slot, &why);
+        ASSERT_TRUE(added) << why;
+        std::set<std::uint16_t> newBlocks;
+        for (std::uint16_t b : added->blocks)
+            if (b != 0) newBlocks.insert(b);
+        const std::vector<unsigned char> now = blockZero(image);
+        for (std::uint32_t other : partition->usedSlots()) {
+            if (other == slot) continue;
+            const auto entry = partition->readDisc(other, &why);
+            ASSERT_TRUE(entry) << why;
+            for (std::uint16_t b : entry->blocks) {
+                EXPECT_TRUE(b == 0 || !newBlocks.count(b)) << "round " << round << ": block " << b << " has two owners";
+            }
+            // A game whose disc info the damage left alone reads as it was added.
+            const std::uint64_t info = slotInfo(other);
+            if (std::equal(now.begin() + static_cast<std::ptrdiff_t>(info), now.begin() + static_cast<std::ptrdiff_t>(info + 19 * 512),
+                           goodBlockZero.begin() + static_cast<std::ptrdiff_t>(info))) {
+                EXPECT_TRUE(readsAs(*partition, *entry, discs[entry->id()])) << "round " << round << " " << entry->id();
+            }
+        }
     }
 }
 

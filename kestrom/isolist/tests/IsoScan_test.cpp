@@ -42,10 +42,13 @@ QByteArray discHeader(const QByteArray& id, const QByteArray& title, qsizetype s
 
 TEST(IsoWalkTest, OnlyTheFirstVolumeOfAMultiVolumeArchiveCounts)
 {
+    // Only names that really are volumes ("NAME.partN.rar", any case) are held back; ".part"
+    // elsewhere in a name ("wii.party.iso", "e.part2.iso") is just part of the name.
     const struct { const char* name; bool accepted; } cases[] = {
         {"a.part01.rar", true}, {"a.part02.rar", false}, {"b.part1.rar", true}, {"b.part2.rar", false},
-        {"c.rar", true}, {"d.part001.rar", false}, {"e.part2.iso", false}, {"f.PART2.rar", true},
-        {"g.part10.rar", false}, {"h.part1.iso", true}, {"i.part1x.rar", false}, {"party.iso", true},
+        {"c.rar", true}, {"d.part001.rar", true}, {"e.part2.iso", true}, {"f.PART2.rar", false},
+        {"g.part10.rar", false}, {"h.part1.iso", true}, {"i.part1x.rar", true}, {"party.iso", true},
+        {"wii.party.iso", true}, {"wii.part2.RAR", false},
     };
     for (const auto& c : cases) EXPECT_EQ(acceptsVolumeName(QLatin1String(c.name)), c.accepted) << c.name;
 }
@@ -66,14 +69,15 @@ TEST(IsoWalkTest, CollectionOrderOnARealTree)
 
     const QStringList all = relative(findImageFiles(root, true, true), root);
     EXPECT_EQ(all, QStringList({
-                       "B game.ISO", "x.iso", "sub/y.iso", "sub/deeper/z.iso", "sub2/.hidden.iso",
+                       "B game.ISO", "e.part2.iso", "x.iso", "sub/y.iso", "sub/deeper/z.iso", "sub2/.hidden.iso",
                        "zz/it's \"quoted\" $(rm -rf x) & ;.iso", "zz/Übergröße 日本.iso",
                        "a.ciso", "sub/c.ciso",
-                       "a.part01.rar", "b.part1.rar", "c.rar",
+                       "a.part01.rar", "b.part1.rar", "c.rar", "d.part001.rar",
                    }));
-    EXPECT_EQ(relative(findImageFiles(root, false, false), root), QStringList({"B game.ISO", "x.iso", "a.ciso"}));
+    EXPECT_EQ(relative(findImageFiles(root, false, false), root),
+              QStringList({"B game.ISO", "e.part2.iso", "x.iso", "a.ciso"}));
     // A folder given without its trailing "/" is read the same.
-    EXPECT_EQ(findImageFiles(dir.path(), false, false).size(), 3);
+    EXPECT_EQ(findImageFiles(dir.path(), false, false).size(), 4);
     EXPECT_TRUE(findImageFiles(root + QStringLiteral("missing/"), true, true).isEmpty());
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 using kestrom::Wbfs;
@@ -96,7 +97,7 @@ class IsoScanTest : public QObject {
                   && writeDisc(dir + QStringLiteral("ondrive.iso"), QStringLiteral("KTON01"), "On Drive Game")
                   && writeDisc(dir + QStringLiteral("a_very_long_file_name_thirty.iso"), QStringLiteral("KTLN01"),
                                "A Title Of More Than Thirty-One Characters")
-                  && writeDisc(dir + QStringLiteral("e.part2.iso"), QStringLiteral("KTP201"), "Second Volume")
+                  && writeDisc(dir + QStringLiteral("e.part2.rar"), QStringLiteral("KTP201"), "Second Volume")
                   && writeDisc(sub + QStringLiteral("deep.iso"), QStringLiteral("KTDP01"), "Deep Game")
                   && writeCiso(dir + QStringLiteral("game.ciso"), QStringLiteral("KTCI01"), "Ciso Game", 4096)
                   && writeCiso(dir + QStringLiteral("tiny.ciso"), QStringLiteral("KTTC01"), "Tiny", 20);
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(names.mid(6), (QStringList{"deep.iso", "game.ciso", "tiny.ciso", "a.part01.rar", "c.rar"}));
         for (const QString& name : names.first(6))
             QVERIFY(name.endsWith(QLatin1String(".iso")));
-        QVERIFY(!names.contains(QStringLiteral("e.part2.iso")));
+        QVERIFY(!names.contains(QStringLiteral("e.part2.rar")));
         QVERIFY(!names.contains(QStringLiteral("a.part02.rar")));
         QVERIFY(!w->state.IsoItems[1].Id.isAssigned());
         for (QRadioButton* option : w->OpSort)
@@ -370,6 +371,25 @@ private slots:
         QVERIFY(good != nullptr);
         QCOMPARE(good->Id.text(), QStringLiteral("KTOK01"));
         QCOMPARE(good->SizeText.text(), QStringLiteral("1.50G"));
+    }
+
+    void filesWhoseNamesCannotBeDecodedAreNamedInOneNote()
+    {
+        attachDrive();
+        const QString dir = app_->folder(QStringLiteral("odd"));
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("good.iso"), QStringLiteral("KTGD01"), "Good Game"));
+        // A name in Windows-1252 ("café"), not UTF-8, as a file copied from an old disk may have.
+        const QByteArray raw = QFile::encodeName(dir) + QByteArray("caf\xe9.iso");
+        QVERIFY(testsupport::writeDisc(dir + QStringLiteral("tmp.iso"), QStringLiteral("KTCF01"), "Cafe Game"));
+        QCOMPARE(::rename(QFile::encodeName(dir + QStringLiteral("tmp.iso")).constData(), raw.constData()), 0);
+        auto w = startWindow();
+        w->state.IsoDir = dir;
+        prompts_.answerMessage(common::MsgAnswer::Ok);
+        w->CmdSetIso->click();
+        QCOMPARE(prompts_.asked().size(), std::size_t{1});
+        QVERIFY(prompts_.asked()[0].text.contains(QStringLiteral("not valid UTF-8")));
+        QVERIFY2(prompts_.asked()[0].text.contains(QStringLiteral("caf")), qPrintable(prompts_.asked()[0].text));
+        QCOMPARE(w->state.IsoItems.size(), std::size_t{2});  // the good one is listed as before
     }
 
     void aToolThatPrintsNothingConfirmsNoDrive()

@@ -4,11 +4,16 @@
 
 #include "kestrom/operations/OperationHandlers.h"
 #include "testsupport/Files.h"
+#include "testsupport/WiiDisc.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+
+#include <QProcess>
 #include <QtTest>
+
+#include <unistd.h>
 
 using common::MsgAnswer;
 using common::MsgButtons;
@@ -137,33 +142,36 @@ private slots:
         QCOMPARE(QDir(f.work()).entryList({QStringLiteral("*.iso")}, QDir::Files).size(), 4);  // 3 discs + 1
     }
 
-    void anExistingFinalNameKeepsTheImageUnderItsUnderscoreName()
+    void aChosenExistingFileIsReplacedAndAnotherFileIsNeitherAskedAboutNorTouched()
     {
+        // The save dialog had the user confirm "old game.iso"; "old_game.iso", the tool's
+        // blank-free name, is another file of the user's.
         OperationWindowFixture f;
         QVERIFY(f.valid());
         QVERIFY(!f.addGame(QStringLiteral("RAAA01"), "Alpha").isEmpty());
         auto& w = f.openWindow();
         const QString chosen = f.work(QStringLiteral("old game.iso"));
+        const QString other = f.work(QStringLiteral("old_game.iso"));
         QVERIFY(writeFile(chosen, "the user's older file"));
-        f.prompts.answerSaveFile(chosen);  // the dialog had the user confirm the overwrite
+        QVERIFY(writeFile(other, "another file"));
+        f.prompts.answerSaveFile(chosen);
         f.selectDriveRows({0});
         kestrom::CmdExtr_Click(w);
-        QVERIFY(f.prompts.failures().isEmpty());
-        QCOMPARE(readFile(chosen), QByteArray("the user's older file"));
-        const QString kept = f.work(QStringLiteral("old_game.iso"));
-        QVERIFY(QFile::exists(kept));
-        QVERIFY(readFile(kept).startsWith("RAAA01"));
-        QVERIFY(w.Text1->toPlainText().contains(kept));
+        QVERIFY2(f.prompts.failures().isEmpty(), qPrintable(f.prompts.failures().join('\n')));
+        QCOMPARE(f.prompts.asked().size(), std::size_t{1});  // no second question
+        QVERIFY(readFile(chosen).startsWith("RAAA01"));
+        QCOMPARE(readFile(other), QByteArray("another file"));
+        QCOMPARE(QDir(f.work()).entryList({QStringLiteral("old*")}, QDir::Files).size(), 2);
     }
 
-    void anExistingToolPathIsDeletedOnlyAfterYes_data()
+    void anExistingFileOfTheChosenNameIsDeletedOnlyAfterYes_data()
     {
         QTest::addColumn<bool>("yes");
         QTest::newRow("No keeps the file and stops") << false;
         QTest::newRow("Yes replaces the file") << true;
     }
 
-    void anExistingToolPathIsDeletedOnlyAfterYes()
+    void anExistingFileOfTheChosenNameIsDeletedOnlyAfterYes()
     {
         QFETCH(bool, yes);
         OperationWindowFixture f;
@@ -173,8 +181,7 @@ private slots:
         const QString toolPath = f.work(QStringLiteral("my_game.iso"));
         QVERIFY(writeFile(toolPath, "older"));
         f.selectDriveRows({0, 1});
-        f.prompts.answerSaveFile(f.work(QStringLiteral("my game.iso")))
-            .answerMessage(yes ? MsgAnswer::Yes : MsgAnswer::No);
+        f.prompts.answerSaveFile(toolPath).answerMessage(yes ? MsgAnswer::Yes : MsgAnswer::No);
         if (yes) f.prompts.answerSaveFile(QString());
         kestrom::CmdExtr_Click(w);
         QVERIFY2(f.prompts.failures().isEmpty(), qPrintable(f.prompts.failures().join('\n')));
@@ -188,13 +195,36 @@ private slots:
         if (!yes) {
             QCOMPARE(f.prompts.asked().size(), std::size_t{2});  // the second game is not asked
             QCOMPARE(readFile(toolPath), QByteArray("older"));
-            QVERIFY(!QFile::exists(f.work(QStringLiteral("my game.iso"))));
         } else {
             QCOMPARE(f.prompts.asked().size(), std::size_t{3});
-            QVERIFY(!QFile::exists(toolPath));
-            QVERIFY(readFile(f.work(QStringLiteral("my game.iso"))).startsWith(
-                w.LstHD->item(0)->text().left(6).toLatin1()));
+            QVERIFY(readFile(toolPath).startsWith(w.LstHD->item(0)->text().left(6).toLatin1()));
         }
+    }
+
+    void anExtractThatRunsOutOfRoomLeavesNoCutImage()
+    {
+        if (geteuid() != 0) QSKIP("mounting a small file system needs root");
+        OperationWindowFixture f;
+        QVERIFY(f.valid());
+        const QString disc = f.work(QStringLiteral("big.iso"));
+        QVERIFY(testsupport::writeDisc(disc, QStringLiteral("RBIG01"), "Big Game", 6));
+        f.wbfs({QStringLiteral("add"), disc});
+        const QString small = f.work(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(small));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                          QStringLiteral("size=2m"), QStringLiteral("tmpfs"), small}) != 0)
+            QSKIP("no tmpfs can be mounted here");
+        auto& w = f.openWindow();
+        const QString chosen = small + QStringLiteral("/big.iso");
+        f.prompts.answerSaveFile(chosen).answerMessage(MsgAnswer::Ok);
+        f.selectDriveRows({0});
+        kestrom::CmdExtr_Click(w);
+        const QStringList left = QDir(small).entryList(QDir::Files);
+        QProcess::execute(QStringLiteral("umount"), {small});
+        QVERIFY2(f.prompts.failures().isEmpty(), qPrintable(f.prompts.failures().join('\n')));
+        QCOMPARE(f.prompts.asked().size(), std::size_t{2});
+        QCOMPARE(f.prompts.asked()[1].title, w.state.MessageTable[16]);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));  // nothing a later scan would list
     }
 
     void aFolderThatCannotBeWrittenGivesMessage17AndTheNextGameIsStillAsked()

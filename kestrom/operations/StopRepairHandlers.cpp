@@ -1,0 +1,23 @@
+#include "kestrom/operations/StopRepairHandlers.h"
+
+#include "kestrom/operations/StopRepair.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/Wbfs.h"
+
+#include <QLabel>
+
+namespace kestrom {
+
+void repairAfterStop(Wbfs& window)
+{
+    if (!window.DOS1.lastRunStopped())
+        return;
+    const QString output =
+        runConsoleCommand(window, wbfsTool(window).repair(window.state.SelectedDrive), kOutputIdle);
+    appendToolOutputText(window, QStringLiteral("\r\n") + output);
+    const QString space = freedSpaceOf(output);
+    window.LblDone->setText(space.isEmpty() ? StopRepairTexts::failed : StopRepairTexts::spaceBack.arg(space));
+}
+
+} // namespace kestrom
