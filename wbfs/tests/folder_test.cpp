@@ -179,6 +179,27 @@ TEST(FolderDrive, ReadsSplitPiecesWwtWritesAndNamesAMissingPiece)
     std::string why;
     EXPECT_TRUE(sameSparseContents(dir.path("back.iso"), dir.path("big.iso"), &why)) << why;
 
+    // An extract writes over no file: not over one of the user's, nor over a piece of the game
+    // it reads, whatever name reaches it.
+    std::ofstream(dir.path("mine.iso")) << "mine";
+    const struct {
+        std::string target;
+        const char* says;
+    } refusals[] = {
+        {dir.path("mine.iso"), "the file exists; remove it first"},
+        {first, "it is the partition being read"},
+        {folder + "/../wbfs/" + fs::path(pieceOf(first, 2)).filename().string(), "it is the partition being read"},
+    };
+    const std::uint64_t lastPiece = fileSize(pieceOf(first, 2));
+    for (const auto& refusal : refusals) {
+        const RunResult r = runTool({drive, "extract", "RZZS01", refusal.target});
+        EXPECT_EQ(r.exitCode, 1) << refusal.target;
+        EXPECT_TRUE(contains(r.output, refusal.says)) << r.output;
+    }
+    EXPECT_EQ(fileSize(dir.path("mine.iso")), 4u);
+    EXPECT_EQ(fileSize(pieceOf(first, 2)), lastPiece);
+    EXPECT_EQ(runTool({drive, "check"}).output, "no errors found\r\n");
+
     // Without its second piece the game is refused with a line, and nothing is touched.
     fs::rename(pieceOf(first, 1), dir.path("aside"));
     const RunResult list = runTool({drive, "list"});
@@ -211,6 +232,7 @@ TEST(FolderDrive, StrayFilesAndDuplicateIdsAreReportedAndLeftAlone)
     const RunResult list = runTool({drive, "list"});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(contains(list.output, "broken.wbfs: bad magic")) << list.output;
+    EXPECT_FALSE(contains(games(list), "broken.wbfs")) << "what is not a game comes after the game lines";
     EXPECT_TRUE(contains(list.output, "RZZD016     Twice\r\nRZZD016     Twice\r\n")) << list.output;
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{drive, "remove", "RZZD01"}, {drive, "extract", "RZZD01", dir.path("x.iso")}}) {
@@ -251,6 +273,15 @@ TEST(FolderDrive, InterruptedAddsAndRemovesLeaveOnlyWhatRepairDeletes)
     EXPECT_FALSE(fs::exists(drive + "/wbfs/Empty [RZZE01]"));
     EXPECT_TRUE(fs::exists(drive + "/wbfs/Kept [RZZK01]/RZZK01.wbfs"));
     EXPECT_EQ(runTool({drive, "check"}).output, "no errors found\r\n");
+
+    // "check repair", what Kestrom runs after a Stop, does the same and says what came back.
+    std::ofstream(drive + "/wbfs/Kept [RZZK01]/RZZL01.wbfs.tmp") << std::string(3 * MiB, 'x');
+    const RunResult tidy = runTool({drive, "check", "repair"});
+    EXPECT_EQ(tidy.exitCode, 0) << tidy.output;
+    EXPECT_TRUE(contains(tidy.output, "\r\nfreed 2 blocks (0.00G)\r\n")) << tidy.output;
+    EXPECT_FALSE(fs::exists(drive + "/wbfs/Kept [RZZK01]/RZZL01.wbfs.tmp"));
+    EXPECT_TRUE(fs::exists(drive + "/wbfs/Kept [RZZK01]/RZZK01.wbfs"));
+    EXPECT_EQ(runTool({drive, "check", "mend"}).exitCode, 2);
 }
 
 // A 4.4 GiB game written to FAT32 in pieces and read back by wit. fusefat writes at about
