@@ -1,4 +1,5 @@
 #include "platform/Drives.h"
+#include "platform/FileSystems.h"
 
 #include "platform/DriveIdentity.h"
 #include "platform/DriveLetters.h"
@@ -221,7 +222,8 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
             : sources.appFolder;
     const auto attach = [&drives, &imageLetters](char letter, const std::string& path, DriveType type) {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec)) return;
+        // An image file, a device, or a folder that holds games as files.
+        if (!fs::is_regular_file(path, ec) && !fs::is_block_file(path, ec) && !fs::is_directory(path, ec)) return;
         DriveEntry entry;
         entry.letter = letter;
         entry.label = fs::path(path).filename().string();
@@ -263,6 +265,7 @@ std::vector<DriveEntry> listDrives(const DriveSources& sources)
         entry.kernelName = device.name;
         drives.push_back(entry);
     }
+    useMountedFileSystems(drives);
     std::sort(drives.begin(), drives.end(),
               [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
     return drives;

@@ -110,7 +110,9 @@ std::unique_ptr<RawDevice> RawDevice::open(const std::string& path, Access acces
 
 RawDevice::~RawDevice()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (pieceFds_.empty() && fd_ >= 0) ::close(fd_);
+    for (int fd : pieceFds_)
+        if (fd >= 0) ::close(fd);
 }
 
 void RawDevice::noteError(const char* what)
@@ -121,6 +123,7 @@ void RawDevice::noteError(const char* what)
 std::int64_t RawDevice::readSome(std::uint64_t offset, void* data, std::size_t length)
 {
     auto* bytes = static_cast<unsigned char*>(data);
+    if (!pieceFds_.empty()) return readPieces(offset, bytes, length);
     std::size_t done = 0;
     while (done < length) {
         const ssize_t got = ::pread(fd_, bytes + done, length - done,
@@ -150,6 +153,7 @@ bool RawDevice::readAt(std::uint64_t offset, void* data, std::size_t length)
 bool RawDevice::writeAt(std::uint64_t offset, const void* data, std::size_t length)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!pieceFds_.empty()) return writePieces(offset, bytes, length);
     std::size_t done = 0;
     while (done < length) {
         const ssize_t put = ::pwrite(fd_, bytes + done, length - done,
@@ -170,10 +174,16 @@ bool RawDevice::writeAt(std::uint64_t offset, const void* data, std::size_t leng
 
 bool RawDevice::flush()
 {
-    if (::fdatasync(fd_) != 0) {
+    if (pieceFds_.empty()) {
+        if (::fdatasync(fd_) == 0) return true;
         noteError("flush failed");
         return false;
     }
+    for (int fd : pieceFds_)
+        if (fd >= 0 && ::fdatasync(fd) != 0) {
+            noteError("flush failed");
+            return false;
+        }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,13 @@ public:
     // "/dev/loop3 is in use: mounted at /home; unmount it first".
     static std::unique_ptr<RawDevice> open(const std::string& path, Access access,
                                            std::string* error = nullptr, bool* inUse = nullptr);
+    // Opens one logical file stored as pieces: byte offset o lives in pieces[o / pieceSize] at
+    // o % pieceSize. Existing pieces are opened; with ReadWrite, a piece is created when a write
+    // first reaches it. size is the declared size; 0 takes the pieces' total length. fd() is -1
+    // when there can be more than one piece, since no single descriptor holds the data.
+    static std::unique_ptr<RawDevice> openPieces(const std::vector<std::string>& pieces,
+                                                 std::uint64_t pieceSize, std::uint64_t size,
+                                                 Access access, std::string* error = nullptr);
 
     ~RawDevice();
     RawDevice(const RawDevice&) = delete;
@@ -48,12 +56,18 @@ public:
     bool lockRange(std::uint64_t offset, std::uint64_t length);
     bool unlockRange(std::uint64_t offset, std::uint64_t length);
 
-    int fd() const { return fd_; }
+    int fd() const { return pieceFds_.size() > 1 ? -1 : fd_; }
+    // Whether the file with this device and inode number holds the device's bytes: the device
+    // or image file itself, or one of its pieces.
+    bool holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const;
     const std::string& lastError() const { return lastError_; }
 
 private:
     RawDevice() = default;
     void noteError(const char* what);
+    int pieceFd(std::size_t index, bool create);
+    std::int64_t readPieces(std::uint64_t offset, unsigned char* data, std::size_t length);
+    bool writePieces(std::uint64_t offset, const unsigned char* data, std::size_t length);
 
     int fd_ = -1;
     std::string path_;
@@ -63,6 +77,10 @@ private:
     std::uint64_t size_ = 0;
     std::uint32_t sectorSize_ = 512;
     std::string lastError_;
+    // Set for a file in pieces: one descriptor per piece (-1 until opened), their paths.
+    std::vector<int> pieceFds_;
+    std::vector<std::string> piecePaths_;
+    std::uint64_t pieceSize_ = 0;
 };
 
 } // namespace platform

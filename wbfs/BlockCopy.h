@@ -52,7 +52,7 @@ private:
 // not supported, nothing is done here and the final flush does all the work.
 class Writeback {
 public:
-    explicit Writeback(int fd) : fd_(fd) {}
+    explicit Writeback(int fd) : fd_(fd), enabled_(fd >= 0) {}
 
     // False with the system's error text when the writeback of a range failed: such an
     // error is reported here once and not again by the later flush of the same descriptor.

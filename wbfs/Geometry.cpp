@@ -37,7 +37,7 @@ void placeFreeTable(Geometry& g)
 
 std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint32_t hdSectorShift,
                                          std::uint32_t blockShift, std::uint64_t deviceSize,
-                                         std::string* error)
+                                         std::string* error, bool oneDiscFile)
 {
     if (hdSectorShift < 9 || hdSectorShift > 16) {
         fail(error, "bad head: hd sector shift " + std::to_string(hdSectorShift) + " out of range");
@@ -71,7 +71,8 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
     g.discInfoSize = static_cast<std::uint32_t>((infoBytes + g.hdSectorSize - 1) &
                                                 ~std::uint64_t{g.hdSectorSize - 1});
     placeFreeTable(g);
-    if (g.freeTableSectors == 0 || g.blockCount < 2) {
+    g.discBlockCount = oneDiscFile ? g.headBlockCount : g.blockCount;
+    if (!oneDiscFile && (g.freeTableSectors == 0 || g.blockCount < 2)) {
         fail(error, "bad head: " + std::to_string(blocks) + " blocks are too few for a free-block table");
         return std::nullopt;
     }

@@ -27,6 +27,8 @@ struct Geometry {
     std::uint64_t blockSize = 0;
     std::uint32_t headBlockCount = 0; // blocks the head's sector count gives, block 0 included
     std::uint32_t blockCount = 0;     // blocks the free table covers, block 0 included: the usable ones
+    std::uint32_t discBlockCount = 0; // blocks a disc's block table may name: blockCount, or in a
+                                      // one-disc file every block the head counts
     std::uint32_t blocksPerDisc = 0;  // entries in a disc info's block table
     std::uint32_t discInfoSize = 0;   // bytes per slot, whole hd sectors
     std::uint32_t freeTableSector = 0; // hd sector of the free-block table
@@ -50,10 +52,12 @@ struct Geometry {
 // bit per covered block from block 1, in whole 32-bit words.
 //
 // The layout a head describes. Fails with a reason when a field is out of range or the
-// partition does not fit into deviceSize bytes.
+// partition does not fit into deviceSize bytes. A oneDiscFile (a game file as wit writes it,
+// trimmed to its last block) is read whatever its table covers: its disc may use every block the
+// head counts, and a head of a few blocks whose table gets no sector at all is not refused.
 std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint32_t hdSectorShift,
                                          std::uint32_t blockShift, std::uint64_t deviceSize,
-                                         std::string* error);
+                                         std::string* error, bool oneDiscFile = false);
 
 // The layout a format of deviceSize bytes with hd sectors of hdSectorSize bytes gets: the
 // smallest block size (2 MiB and up) whose block numbers fit 16 bits. A device with more hd

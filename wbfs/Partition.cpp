@@ -24,7 +24,7 @@ std::uint32_t DiscEntry::usedBlocks() const
 }
 
 std::unique_ptr<Partition> Partition::open(std::unique_ptr<platform::RawDevice> device,
-                                           std::string* error)
+                                           std::string* error, bool oneDiscFile)
 {
     unsigned char first[512] = {};
     if (device->size() < sizeof first || !device->readAt(0, first, sizeof first)) {
@@ -35,7 +35,7 @@ std::unique_ptr<Partition> Partition::open(std::unique_ptr<platform::RawDevice> 
         fail(error, "bad magic: not a WBFS partition");
         return nullptr;
     }
-    auto geometry = geometryFromHead(readBe32(first + 4), first[8], first[9], device->size(), error);
+    auto geometry = geometryFromHead(readBe32(first + 4), first[8], first[9], device->size(), error, oneDiscFile);
     if (!geometry) return nullptr;
     std::unique_ptr<Partition> p(new Partition());
     p->geometry_ = *geometry;
@@ -80,7 +80,7 @@ std::optional<DiscEntry> Partition::readDisc(std::uint32_t slot, std::string* er
     std::uint32_t bad = 0;
     for (std::uint32_t i = 0; i < geometry_.blocksPerDisc; ++i) {
         const std::uint16_t block = readBe16(info.data() + kDiscHeaderCopySize + i * 2);
-        if (block < geometry_.blockCount) {
+        if (block < geometry_.discBlockCount) {
             entry.blocks[i] = block;
         } else if (bad++ == 0) {
             entry.damage = "bad disc info in slot " + std::to_string(slot) + ": block " + std::to_string(block) +

@@ -68,9 +68,10 @@ using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
 class Partition {
 public:
     // Reads and checks the head and free table; nullptr with *error ("bad magic", "bad head: ...")
-    // when the device holds no usable WBFS partition.
+    // when the device holds no usable WBFS partition. oneDiscFile: the device is a game file
+    // (see geometryFromHead).
     static std::unique_ptr<Partition> open(std::unique_ptr<platform::RawDevice> device,
-                                           std::string* error);
+                                           std::string* error, bool oneDiscFile = false);
     // Writes an empty WBFS partition over the whole device, with the layout
     // geometryForFormat gives for its size and sector size.
     static bool format(platform::RawDevice& device, std::string* error);

@@ -3,6 +3,7 @@
 #include "platform/DriveAccess.h"
 #include "platform/RawDevice.h"
 #include "wbfs/DiscWriter.h"
+#include "wbfs/FolderCommands.h"
 #include "wbfs/Partition.h"
 #include "wbfs/PrintableText.h"
 #include "wbfs/StoragePlan.h"
@@ -240,6 +241,13 @@ int cmdInit(ToolRun& run)
     return kExitOk;
 }
 
+// Commands that only a folder drive has; runTool sends those drives elsewhere first.
+int cmdFolderOnly(ToolRun& run)
+{
+    run.out.errorLine("this command works on folder drives only");
+    return kExitFailed;
+}
+
 } // namespace
 
 const std::vector<ToolCommand>& toolCommands()
@@ -255,6 +263,8 @@ const std::vector<ToolCommand>& toolCommands()
         {"extractciso", "ID FILE", "extract a game into a CISO file", 2, 2, cmdExtractCiso},
         {"init", "", "format the drive as WBFS (erases everything on it)", 0, 0, cmdInit},
         {"check", "[repair]", "check the partition's consistency (repair: mend its free table)", 0, 1, cmdCheck},
+        {"repair", "", "remove what interrupted adds left in a folder drive", 0, 0, cmdFolderOnly},
+        {"rename", "ID TITLE", "give a game in a folder drive a new title", 2, 2, cmdFolderOnly},
     };
     return commands;
 }
@@ -263,7 +273,7 @@ void printUsage(ToolOutput& out, bool toError)
 {
     auto print = [&](const std::string& text) { toError ? out.errorLine(text) : out.line(text); };
     print("Usage: wbfs_win DRIVE COMMAND [ARGUMENTS]");
-    print("  DRIVE is a drive letter or the path of a device or WBFS image file.");
+    print("  DRIVE is a drive letter or the path of a device, a WBFS image file or a folder.");
     for (const ToolCommand& command : toolCommands()) {
         std::string left = std::string("  ") + command.name;
         if (*command.arguments) left += std::string(" ") + command.arguments;
@@ -290,6 +300,7 @@ int runTool(const std::vector<std::string>& argv, const std::string& appFolder, 
             return kExitUsage;
         }
         ToolRun run{out, appFolder, argv[0], std::vector<std::string>(argv.begin() + 2, argv.end())};
+        if (auto folder = folderDriveOf(run)) return runFolderCommand(command.name, run, *folder);
         return command.run(run);
     }
     printUsage(out, true);

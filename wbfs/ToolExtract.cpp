@@ -18,8 +18,7 @@ bool targetIsNew(ToolRun& run, const std::string& target, platform::RawDevice& p
 {
     struct stat there {};
     if (::stat(target.c_str(), &there) != 0) return true;
-    struct stat source {};
-    if (::fstat(partition.fd(), &source) == 0 && source.st_dev == there.st_dev && source.st_ino == there.st_ino)
+    if (partition.holdsFile(there.st_dev, there.st_ino))
         run.out.errorLine("unable to open disc file " + target + ": it is the partition being read");
     else
         run.out.errorLine("unable to open disc file " + target + ": the file exists; remove it first");
@@ -31,7 +30,6 @@ int extractTo(ToolRun& run, bool ciso)
     auto partition = openPartition(run, RawDevice::Access::ReadOnly);
     if (!partition) return kExitFailed;
     const std::string& id = run.args[0];
-    const std::string& target = run.args[1];
     std::string why;
     auto slot = partition->findDisc(id, &why);
     if (!slot) {
@@ -43,15 +41,24 @@ int extractTo(ToolRun& run, bool ciso)
         run.out.errorLine(why);
         return kExitFailed;
     }
-    if (!targetIsNew(run, target, partition->device())) return kExitFailed;
+    return extractDiscTo(run, *partition, *entry, ciso);
+}
+
+} // namespace
+
+int extractDiscTo(ToolRun& run, Partition& partition, const DiscEntry& entry, bool ciso)
+{
+    const std::string& target = run.args[1];
+    if (!targetIsNew(run, target, partition.device())) return kExitFailed;
+    std::string why;
     auto writer = ciso ? createCisoWriter(target, &why) : createIsoWriter(target, &why);
     if (!writer) {
         run.out.errorLine("unable to open disc file " + target + ": " + why);
         return kExitFailed;
     }
-    const std::string name = printableId(entry->id());
-    run.out.line("extracting " + name + " " + titleToUtf8(entry->titleBytes()) + " to " + target);
-    auto disc = partition->openDisc(*entry);
+    const std::string name = printableId(entry.id());
+    run.out.line("extracting " + name + " " + titleToUtf8(entry.titleBytes()) + " to " + target);
+    auto disc = partition.openDisc(entry);
     ProgressLine progress(run.out);
     const bool ok = copyDisc(*disc, *writer,
                              [&progress](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
@@ -61,18 +68,15 @@ int extractTo(ToolRun& run, bool ciso)
         run.out.errorLine("unable to write disc file " + target + ": " + why);
         return kExitFailed;
     }
-    if (!entry->damage.empty()) {
+    if (!entry.damage.empty()) {
         // What is left is worth having, but the image is not the disc: the run fails.
-        run.out.errorLine("extracted what is left of " + name + ": " + entry->damage +
+        run.out.errorLine("extracted what is left of " + name + ": " + entry.damage +
                           "; the blocks it should point at read as zeros");
         return kExitFailed;
     }
     run.out.line("extracted " + name);
     return kExitOk;
 }
-
-
-} // namespace
 
 int cmdExtract(ToolRun& run) { return extractTo(run, false); }
 int cmdExtractCiso(ToolRun& run) { return extractTo(run, true); }

@@ -18,4 +18,9 @@ int cmdCheck(ToolRun& run);
 int cmdExtract(ToolRun& run);
 int cmdExtractCiso(ToolRun& run);
 
+// Writes the disc of entry, read from partition, to the new file run.args[1] (ISO, or CISO when
+// ciso) with the lines of the extract commands; a target that exists or is the partition's own
+// file is refused before anything is written.
+int extractDiscTo(ToolRun& run, Partition& partition, const DiscEntry& entry, bool ciso);
+
 } // namespace wbfs

@@ -1,0 +1,144 @@
+#include "platform/FileSystems.h"
+
+#include <blkid/blkid.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+namespace platform {
+namespace {
+
+struct MountLine {
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string mountPoint;
+    std::string type;
+    std::string source;
+};
+
+// Undoes the octal escapes (\040 for a blank) of the mount table's fields.
+std::string unescape(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::vector<MountLine> readMountTable()
+{
+    std::vector<MountLine> lines;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream fields(text);
+        std::string id, parent, devNumbers, root, point, word;
+        fields >> id >> parent >> devNumbers >> root >> point;
+        while (fields >> word && word != "-") {
+        }
+        MountLine line;
+        fields >> line.type >> line.source;
+        if (std::sscanf(devNumbers.c_str(), "%u:%u", &line.major, &line.minor) != 2) continue;
+        line.mountPoint = unescape(point);
+        line.source = unescape(line.source);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The signature's type and label of a device or image file; empty when it has none.
+void probeSource(const std::string& source, std::string& format, std::string& label)
+{
+    if (source.empty() || source[0] != '/') return;
+    blkid_probe probe = blkid_new_probe_from_filename(source.c_str());
+    if (!probe) return;
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL);
+    if (blkid_do_safeprobe(probe) == 0) {
+        const char* value = nullptr;
+        if (blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0 && value) format = value;
+        if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value) label = value;
+    }
+    blkid_free_probe(probe);
+}
+
+MountedFileSystem describe(const MountLine& line)
+{
+    MountedFileSystem fs;
+    fs.mountPoint = line.mountPoint;
+    fs.type = line.type;
+    fs.source = line.source;
+    probeSource(line.source, fs.format, fs.label);
+    if (fs.format.empty()) {
+        if (line.type == "vfat" || line.type == "msdos" || line.type == "fuse.fusefat") fs.format = "vfat";
+        else if (line.type == "exfat" || line.type == "fuse.exfat") fs.format = "exfat";
+        else if (line.type == "ntfs" || line.type == "ntfs3" || line.type == "fuse.ntfs-3g") fs.format = "ntfs";
+    }
+    // FAT keeps a file's size in 32 bits.
+    if (fs.format == "vfat" || fs.format == "msdos") fs.maxFileSize = 0xFFFFFFFFull;
+    // fusefat refuses writes at 2 GiB and beyond (EPERM), below FAT's own limit.
+    if (fs.type == "fuse.fusefat") fs.maxFileSize = 0x7FFFFFFFull;
+    struct statvfs vfs {};
+    if (::statvfs(line.mountPoint.c_str(), &vfs) == 0) {
+        fs.totalBytes = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
+        fs.freeBytes = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    }
+    return fs;
+}
+
+} // namespace
+
+std::optional<MountedFileSystem> fileSystemAt(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    const auto table = readMountTable();
+    // The last mount of the device wins: later mounts hide earlier ones at the same place.
+    for (auto it = table.rbegin(); it != table.rend(); ++it)
+        if (it->major == major(st.st_dev) && it->minor == minor(st.st_dev)) return describe(*it);
+    return std::nullopt;
+}
+
+std::vector<MountedFileSystem> mountedGameFileSystems()
+{
+    std::vector<MountedFileSystem> found;
+    for (const MountLine& line : readMountTable()) {
+        MountedFileSystem fs = describe(line);
+        if (fs.format == "vfat" || fs.format == "exfat" || fs.format == "ntfs") found.push_back(std::move(fs));
+    }
+    return found;
+}
+
+} // namespace platform
+
+#include "platform/Drives.h"
+
+namespace platform {
+
+void useMountedFileSystems(std::vector<DriveEntry>& drives)
+{
+    const auto mounted = mountedGameFileSystems();
+    for (DriveEntry& drive : drives) {
+        if (drive.kernelName.empty()) continue;
+        for (const MountedFileSystem& fs : mounted) {
+            if (fs.source != drive.path) continue;
+            drive.path = fs.mountPoint;
+            if (!fs.label.empty()) drive.label = fs.label;
+            break;
+        }
+    }
+}
+
+} // namespace platform

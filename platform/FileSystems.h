@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A mounted file system as the mount table and statvfs describe it.
+struct MountedFileSystem {
+    std::string mountPoint;
+    std::string type;   // the mount table's type: "vfat", "fuse.fusefat", "fuseblk", ...
+    std::string source; // the device or image file it was mounted from
+    std::string format; // what the source holds ("vfat", "exfat", "ntfs"), from its signature
+    std::string label;  // the volume label, empty when there is none
+    std::uint64_t totalBytes = 0;
+    std::uint64_t freeBytes = 0; // available to this user
+    // The largest file the file system can hold; 0 when it sets no limit of its own.
+    std::uint64_t maxFileSize = 0;
+};
+
+// The file system the path lives on; nothing when the path cannot be examined.
+std::optional<MountedFileSystem> fileSystemAt(const std::string& path);
+
+// Mounted FAT, exFAT and NTFS file systems from block devices or image files, in mount table
+// order.
+std::vector<MountedFileSystem> mountedGameFileSystems();
+
+} // namespace platform
+
+namespace platform {
+struct DriveEntry;
+
+// Block-device drives that hold a mounted FAT, exFAT or NTFS file system become folder drives:
+// their path is the mount point (the WBFS tool then works on the games under its wbfs folder)
+// and their label the file system's label.
+void useMountedFileSystems(std::vector<DriveEntry>& drives);
+} // namespace platform

@@ -1,0 +1,123 @@
+// A RawDevice whose bytes are spread over several files of a fixed size each, for file
+// systems that cannot hold one file as large as the whole.
+#include "platform/RawDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::unique_ptr<RawDevice> RawDevice::openPieces(const std::vector<std::string>& pieces,
+                                                 std::uint64_t pieceSize, std::uint64_t size,
+                                                 Access access, std::string* error)
+{
+    if (pieces.empty() || pieceSize == 0) {
+        if (error) *error = "no pieces";
+        return nullptr;
+    }
+    std::unique_ptr<RawDevice> device(new RawDevice());
+    device->path_ = pieces[0];
+    device->writable_ = access == Access::ReadWrite;
+    device->piecePaths_ = pieces;
+    device->pieceSize_ = pieceSize;
+    device->pieceFds_.assign(pieces.size(), -1);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const int fd = device->pieceFd(i, i == 0 && device->writable_);
+        if (fd < 0) {
+            if (i == 0 || errno != ENOENT) {
+                if (error) *error = pieces[i] + ": " + std::strerror(errno);
+                return nullptr;
+            }
+            break;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (error) *error = pieces[i] + ": not a regular file";
+            return nullptr;
+        }
+        total += static_cast<std::uint64_t>(st.st_size);
+    }
+    device->fd_ = device->pieceFds_[0];
+    device->size_ = size != 0 ? size : total;
+    return device;
+}
+
+bool RawDevice::holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const
+{
+    std::vector<int> fds = pieceFds_;
+    if (fds.empty()) fds.push_back(fd_);
+    struct stat st {};
+    return std::any_of(fds.begin(), fds.end(), [&](int fd) {
+        return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == fileDevice && st.st_ino == inode;
+    });
+}
+
+int RawDevice::pieceFd(std::size_t index, bool create)
+{
+    if (index >= pieceFds_.size()) {
+        errno = EFBIG;
+        return -1;
+    }
+    if (pieceFds_[index] >= 0) return pieceFds_[index];
+    int flags = (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (create) flags |= O_CREAT;
+    pieceFds_[index] = ::open(piecePaths_[index].c_str(), flags, 0644);
+    return pieceFds_[index];
+}
+
+std::int64_t RawDevice::readPieces(std::uint64_t offset, unsigned char* data, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const std::uint64_t at = offset + done;
+        const std::size_t index = static_cast<std::size_t>(at / pieceSize_);
+        const std::uint64_t within = at % pieceSize_;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, pieceSize_ - within));
+        const int fd = index < pieceFds_.size() ? pieceFd(index, false) : -1;
+        if (fd < 0) break; // past the last piece: the data ends here
+        const ssize_t got = ::pread(fd, data + done, want, static_cast<off_t>(within));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            noteError("read failed");
+            return -1;
+        }
+        done += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < want) break; // a short piece ends the data
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool RawDevice::writePieces(std::uint64_t offset, const unsigned char* data, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const std::uint64_t at = offset + done;
+        const std::size_t index = static_cast<std::size_t>(at / pieceSize_);
+        const std::uint64_t within = at % pieceSize_;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, pieceSize_ - within));
+        const int fd = pieceFd(index, true);
+        if (fd < 0) {
+            noteError("write failed");
+            return false;
+        }
+        const ssize_t put = ::pwrite(fd, data + done, want, static_cast<off_t>(within));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            noteError("write failed");
+            return false;
+        }
+        if (put == 0) {
+            lastError_ = "write failed: nothing written";
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,88 @@
+// Folder drives: Drives.txt attaching a folder, and a mounted exFAT drive (FUSE over a loop
+// device) seen as its file system with its label.
+#include "platform/Drives.h"
+#include "platform/FileSystems.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path root;
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "folder-drives-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+    }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+bool sh(const std::string& command) { return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0; }
+
+} // namespace
+
+TEST(FolderDrives, DrivesTxtAttachesAFolderAsItAttachesAnImage)
+{
+    Folder folder;
+    fs::create_directories(folder.root / "app");
+    fs::create_directories(folder.root / "games/wbfs");
+    std::ofstream(folder.root / "app/Drives.txt") << "g: " << (folder.root / "games").string() << "\n"
+                                                  << "h: " << (folder.root / "missing").string() << "\n";
+    platform::DriveSources sources;
+    sources.appFolder = (folder.root / "app").string();
+    sources.sysRoot = (folder.root / "sys").string();
+    sources.devRoot = (folder.root / "dev").string();
+    auto g = platform::findDrive(sources, 'g');
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->path, (folder.root / "games").string());
+    EXPECT_EQ(g->entryText(), "g: [games]");
+    EXPECT_FALSE(platform::findDrive(sources, 'h')) << "a folder that is not there is no drive";
+}
+
+TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+    Folder folder;
+    const std::string image = (folder.root / "x.img").string();
+    const std::string mount = (folder.root / "mnt").string();
+    fs::create_directories(mount);
+    std::ofstream(image).close();
+    fs::resize_file(image, 64 << 20);
+    if (!sh("mkfs.exfat -L KEXF " + image)) GTEST_SKIP() << "no mkfs.exfat";
+    char loop[64] = {};
+    FILE* pipe = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
+    if (!pipe || !std::fgets(loop, sizeof loop, pipe)) GTEST_SKIP() << "no loop device";
+    ::pclose(pipe);
+    const std::string device = std::string(loop).substr(0, std::string(loop).find('\n'));
+    const bool mounted = sh("mount.exfat-fuse " + device + " " + mount);
+    if (mounted) {
+        auto found = platform::fileSystemAt(mount + "/.");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->format, "exfat");
+        EXPECT_EQ(found->label, "KEXF");
+        EXPECT_EQ(found->maxFileSize, 0u) << "exFAT holds files of any size a game needs";
+        std::vector<platform::DriveEntry> drives(1);
+        drives[0].letter = 'e';
+        drives[0].path = device;
+        drives[0].kernelName = device.substr(5);
+        drives[0].label = drives[0].kernelName;
+        platform::useMountedFileSystems(drives);
+        EXPECT_EQ(drives[0].path, mount);
+        EXPECT_EQ(drives[0].entryText(), "e: [KEXF]");
+        // Lazily: a program that scans the mount table may hold it for a moment.
+        sh("fusermount -u -z " + mount);
+    }
+    sh("losetup -d " + device);
+    if (!mounted) GTEST_SKIP() << "mount.exfat-fuse failed";
+}
