@@ -7,6 +7,7 @@
 #include "wbfs/SlotReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <map>
 
@@ -237,7 +238,9 @@ bool Partition::addDisc(DiscReader& disc, const StoragePlan& plan, const Progres
 
     // The disc info, then the free table, then the slot byte, each on the medium before the next.
     std::vector<unsigned char> info(geometry_.discInfoSize, 0);
-    std::memcpy(info.data(), header, sizeof header);
+    if (info.size() < sizeof header + blockTable.size() * 2)
+        return fail(error, "the disc info is too small for its block table");
+    std::copy(std::begin(header), std::end(header), info.begin());
     for (std::size_t i = 0; i < blockTable.size(); ++i)
         writeBe16(info.data() + kDiscHeaderCopySize + i * 2, blockTable[i]);
     if (!device_->writeAt(geometry_.discInfoOffset(*slot), info.data(), info.size()))
