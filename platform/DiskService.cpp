@@ -45,13 +45,13 @@ std::string messageOf(const GError* error)
 // The service's object path of the block device, through its ResolveDevice method.
 std::string resolveDevice(GDBusConnection* bus, const std::string& devicePath, std::string& error)
 {
-    GVariantBuilder spec;
-    g_variant_builder_init(&spec, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&spec, "{sv}", "path", g_variant_new_string(devicePath.c_str()));
+    GVariantBuilder lookup;
+    g_variant_builder_init(&lookup, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&lookup, "{sv}", "path", g_variant_new_string(devicePath.c_str()));
     Owned<GError, freeError> err;
     Owned<GVariant, unrefVariant> reply;
     reply.p = g_dbus_connection_call_sync(bus, kService, kManagerPath, kManagerInterface, "ResolveDevice",
-                                          g_variant_new("(a{sv}a{sv})", &spec, nullptr),
+                                          g_variant_new("(a{sv}a{sv})", &lookup, nullptr),
                                           G_VARIANT_TYPE("(ao)"), G_DBUS_CALL_FLAGS_NONE, 10000,
                                           nullptr, &err.p);
     if (!reply.p) {

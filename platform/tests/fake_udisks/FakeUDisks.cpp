@@ -47,18 +47,18 @@ std::string objectFor(const std::string& devicePath)
 
 void resolveDevice(GVariant* parameters, GDBusMethodInvocation* invocation)
 {
-    GVariant* spec = g_variant_get_child_value(parameters, 0);
+    GVariant* lookup = g_variant_get_child_value(parameters, 0);
     const gchar* path = nullptr;
     GVariantBuilder found;
     g_variant_builder_init(&found, G_VARIANT_TYPE("ao"));
-    if (g_variant_lookup(spec, "path", "&s", &path) && access(path, F_OK) == 0) {
+    if (g_variant_lookup(lookup, "path", "&s", &path) && access(path, F_OK) == 0) {
         const std::string object = objectFor(path);
         g_variant_builder_add(&found, "o", object.c_str());
         // Remember which device the object stands for, for OpenDevice.
         g_object_set_data_full(G_OBJECT(g_dbus_method_invocation_get_connection(invocation)),
                                object.c_str(), g_strdup(path), g_free);
     }
-    g_variant_unref(spec);
+    g_variant_unref(lookup);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ao)", &found));
 }
 
