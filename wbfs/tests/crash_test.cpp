@@ -1,18 +1,13 @@
 // Kills the tool at many moments of an add and a remove and checks that the partition never
 // has a game pointing at a free or shared block.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 
@@ -22,29 +17,9 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 // Killing at output positions (not times) spreads the kills over the run without timing.
 void runAndKillAfterOutput(const std::vector<std::string>& args, std::size_t bytes)
 {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> argv{toolPath()};
+    std::vector<std::string> argv{builtTool().toStdString()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::size_t seen = 0;
-    char c;
-    while (seen < bytes && ::read(fds[0], &c, 1) == 1) ++seen;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(fds[0]);
+    runProgramKilledAfter(argv, bytes);
 }
 
 void expectNoGameOnFreeOrSharedBlocks(const std::string& image, const std::string& when)
@@ -63,7 +38,7 @@ void expectNoGameOnFreeOrSharedBlocks(const std::string& image, const std::strin
 
 TEST(WbfsCrash, KillDuringAddOrRemoveNeverLeavesAGameOnFreeOrSharedBlocks)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string image = dir.path("k.img");
     makeSparseFile(image, 256 * MiB);
     ASSERT_EQ(runTool({image, "init"}).exitCode, 0);
@@ -85,5 +60,5 @@ TEST(WbfsCrash, KillDuringAddOrRemoveNeverLeavesAGameOnFreeOrSharedBlocks)
     }
     // The disc kept from the start is intact.
     ASSERT_EQ(runTool({image, "extract", "RZKA01", dir.path("keep.out")}).exitCode, 0);
-    EXPECT_TRUE(fileMatchesPadded(dir.path("keep.out"), readFile(dir.path("keep.iso"))));
+    EXPECT_TRUE(fileMatchesPadded(dir.path("keep.out"), readBytes(dir.path("keep.iso"))));
 }

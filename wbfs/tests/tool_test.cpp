@@ -1,5 +1,8 @@
 // End-to-end tests of the built wbfs_win on real image files, cross-checked with wwt.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +10,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 
@@ -18,7 +21,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // A formatted partition image in a temp folder.
 struct Fixture {
-    TempDir dir;
+    TempFolder dir;
     std::string image = dir.path("wbfs.img");
     explicit Fixture(std::uint64_t size = 1 * GiB)
     {
@@ -144,7 +147,7 @@ TEST(WbfsTool, OurPartitionsPassWwtCheckAndExtractIdenticallyWithWwt)
 
 TEST(WbfsTool, WwtPartitionsListExtractAndRemoveWithOurs)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string image = dir.path("w.img");
     makeSparseFile(image, 3 * GiB);
     ASSERT_EQ(runWwt({"FORMAT", "--force", image}).exitCode, 0);
@@ -161,7 +164,7 @@ TEST(WbfsTool, WwtPartitionsListExtractAndRemoveWithOurs)
     EXPECT_TRUE(fileMatchesPadded(dir.path("a.out"), a));
     ASSERT_EQ(runTool({image, "extractciso", "RZWA01", dir.path("a.ciso")}).exitCode, 0);
     // The CISO keeps the ID where readers look for it, and reads back as the same disc.
-    const auto ciso = readFile(dir.path("a.ciso"));
+    const auto ciso = readBytes(dir.path("a.ciso"));
     ASSERT_GT(ciso.size(), 0x8020u);
     EXPECT_EQ(std::string(ciso.begin() + 0x8000, ciso.begin() + 0x8006), "RZWA01");
     const RunResult conv = runProgram({"wit", "-q", "COPY", "--raw", "--iso", dir.path("a.ciso"), dir.path("a.wit.iso")});
@@ -218,7 +221,7 @@ TEST(WbfsTool, FullPartitionAndRepeatedIdLeaveNothingBehind)
 
 TEST(WbfsTool, BadInputGivesTheDesignWordsAndWritesNothing)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string plain = dir.path("plain.img");
     makeSparseFile(plain, 64 * MiB);
     const std::string wbfsImage = dir.path("w.img");
@@ -299,7 +302,7 @@ TEST(WbfsTool, CheckNamesEveryKindOfInconsistency)
     const std::uint64_t infoB = (1 + 19) * 512 + 0x100;
     writeBytes(image, infoB, {0, 2});
     const std::uint64_t table = 0xFFF * 512;
-    auto words = readFile(image);
+    auto words = readBytes(image);
     std::vector<unsigned char> first(words.begin() + static_cast<std::ptrdiff_t>(table), words.begin() + static_cast<std::ptrdiff_t>(table + 4));
     first[3] |= 0x01;
     writeBytes(image, table, first);
@@ -316,10 +319,10 @@ TEST(WbfsTool, CheckNamesEveryKindOfInconsistency)
 
 TEST(WbfsTool, DriveLettersResolveThroughDrivesTxt)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string app = dir.path("app");
     std::filesystem::create_directory(app);
-    std::filesystem::copy_file(toolPath(), app + "/wbfs_win");
+    std::filesystem::copy_file(builtTool().toStdString(), app + "/wbfs_win");
     std::filesystem::permissions(app + "/wbfs_win", std::filesystem::perms::owner_all);
     makeSparseFile(dir.path("img one.wbfs"), 64 * MiB);
     std::ofstream(app + "/Drives.txt") << "w: " << dir.path("img one.wbfs") << "\r\n";
