@@ -55,7 +55,7 @@ QString captionOf(const QObject* object)
 }
 
 // The width a caption may take in widget: the room the style leaves for text, or as much as
-// the English caption takes where that is more (the design's own captions are the measure).
+// the English caption takes where that is more (the built-in captions are the measure).
 bool fits(const QWidget* widget, const QString& caption, const QString& english, QString* why)
 {
     const QFontMetrics metrics(widget->font());

@@ -237,7 +237,7 @@ TEST(SettingsFile, CoverServerLinesAfterTheFirstTwentyEight)
     }
 }
 
-TEST(SettingsFile, SortOptionsAreEncodedAsDesigned)
+TEST(SettingsFile, SortOptionsAreWrittenAsTheirNumbersAndReadBack)
 {
     struct Case {
         int driveSort;
@@ -265,7 +265,7 @@ TEST(SettingsFile, SortOptionsAreEncodedAsDesigned)
     }
 }
 
-TEST(SettingsFile, TitlesDatabaseLinesAfterTheDesignsAndOlderFiles)
+TEST(SettingsFile, TitlesDatabaseLinesFollowTheOthersAndOlderFilesLackThem)
 {
     const QByteArray full = kestrom::formatSettings(allChanged(), kApp);
     QList<QByteArray> fileLines = full.split('\n');
@@ -328,7 +328,7 @@ TEST(SettingsFile, CoverTimerFollowsShowCoversAndFixedPosition)
     }
 }
 
-TEST(SettingsFile, ValuesAreReadAsTheDesignReadsThem)
+TEST(SettingsFile, ValuesAreReadFromTheirLeadingText)
 {
     // Flags take the first character; numbers the leading number; paths the text before " / ".
     const QByteArray file = lines({"2abc", "0", "1 trailing", "0", "Titles.txt / x / y", "1", "1",

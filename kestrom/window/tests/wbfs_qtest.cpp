@@ -264,13 +264,13 @@ private slots:
     void busyStateSavesOnceAndRestores()
     {
         auto w = makeWindow();
-        w->CmdExtr->setEnabled(true);   // a state that differs from the design
+        w->CmdExtr->setEnabled(true);   // a state that differs from the one it starts in
         w->MnuSetIsodir->setEnabled(false);
         w->LblDone->setText(QStringLiteral("Adding 1/2"));
 
         w->EnDisable(false, w->CmdAdd, false);
         QVERIFY(w->state.ControlsDisabled);
-        QVERIFY(w->CmdAdd->isEnabled() == false);  // its own state untouched: disabled by design
+        QVERIFY(w->CmdAdd->isEnabled() == false);  // its own state untouched: disabled from the start
         for (const Wbfs::Control& c : w->controls()) {
             if (c.name == QLatin1String("LblDone") || c.name == QLatin1String("CmdAdd"))
                 continue;
