@@ -1,6 +1,8 @@
 // DownloadFile against a real HTTP server on loopback: answers, errors and servers that stall,
 // trickle or close the connection. No test reaches beyond 127.0.0.1.
-#include "kestrom/covers/Download.h"
+#include "kestrom/network/Download.h"
+
+#include "kestrom/covers/CoverImages.h"
 
 #include "CoreApplication.h"
 #include "CoverServer.h"
