@@ -4,8 +4,8 @@
 
 #include "kestrom/covers/CoverImages.h"
 
-#include "CoreApplication.h"
 #include "CoverServer.h"
+#include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
 #include <QDir>
