@@ -7,7 +7,7 @@
 
 namespace wbfs {
 
-bool Partition::format(platform::RawDevice& device, std::string* error)
+bool Partition::format(platform::BlockDevice& device, std::string* error)
 {
     auto g = geometryForFormat(device.size(), device.sectorSize(), error);
     if (!g) return false;
