@@ -17,7 +17,8 @@ public:
     FreeTable() = default;
     // A table of geometry's size that marks every block used.
     explicit FreeTable(const Geometry& geometry);
-    // The table that marks free exactly the blocks used does not mark.
+    // The table that marks free exactly the blocks used does not mark (blocks past its end
+    // count as not marked).
     static FreeTable fromUsed(const Geometry& geometry, const UsedBlocks& used);
     // The table as it stands in bytes (geometry.freeTableSize of them).
     static FreeTable decode(const Geometry& geometry, const unsigned char* bytes);

@@ -78,8 +78,9 @@ bool Partition::addDisc(DiscReader& disc, const StoragePlan& plan, const Progres
     BlockAllocator allocator(table, *used, geometry_.blockCount);
 
     // Nothing points at the new blocks until the slot byte is set, so an interruption before
-    // that leaves at worst leaked blocks: the data is on the medium before the disc info that
-    // points at it, and both with the table before the slot byte makes them count.
+    // that leaves at worst leaked blocks: the slot byte goes last, once the data, the disc info
+    // and the table are on the medium. The data is flushed on its own first, so that a write
+    // error of the copy is reported before any record is written.
     std::vector<std::uint16_t> blockTable(geometry_.blocksPerDisc, 0);
     if (!storeBlocks(disc, plan, progress, allocator, blockTable, error) || !flush(error)) return false;
     if (!writeDiscInfo(*slot, header, blockTable, error) || !writeFreeTable(table, error) || !flush(error))

@@ -78,7 +78,8 @@ struct Drive {
     }
     void add(const std::string& id) { ASSERT_TRUE(add(*open(), id, nullptr)) << id; }
     void remove(const std::string& id) { ASSERT_TRUE(open()->removeDisc(id, nullptr)) << id; }
-    // Marks the game's first stored block free, or else (no game) the last block used.
+    // Marks the game's first stored block free, or else (no game) leaks the last block but one
+    // (a leaked last block is what old writers leave, and the check only notes it).
     void damageTable(const std::string& id)
     {
         auto p = open();
@@ -171,6 +172,7 @@ struct Case {
     Operation operation;
     std::set<std::string> kept;  // games the operation leaves alone
     std::set<std::string> after; // the games once it is done
+    std::size_t leakedAfter = 0; // blocks still leaked then (an add leaves a leak as it finds it)
     bool mayBeBlank = false;
 };
 
@@ -195,6 +197,9 @@ Recorded record(Drive& d, const Case& c)
     std::set<std::string> listed;
     EXPECT_EQ(problemsOf(d, std::make_unique<MemoryDevice>(d.bytes), {c.after, {}, false}, &listed), "") << c.name;
     EXPECT_EQ(listed, c.after) << c.name;
+    if (auto p = d.open()) {
+        EXPECT_EQ(p->check().errors.size(), c.leakedAfter) << c.name;
+    }
     return r;
 }
 
@@ -242,7 +247,7 @@ const std::vector<Case>& cases()
              d.damageTable("");
              d.disc("RWOD01", 6 * MiB, kWhole6);
          },
-         addOf("RWOD01"), {"RWOA01", "RWOB01"}, {"RWOA01", "RWOB01", "RWOD01"}},
+         addOf("RWOD01"), {"RWOA01", "RWOB01"}, {"RWOA01", "RWOB01", "RWOD01"}, 1},
         {"remove", twoGames, removeOf("RWOB01"), {"RWOA01"}, {"RWOA01"}},
         {"format over a smaller partition with games",
          [](Drive& d) {
@@ -250,7 +255,7 @@ const std::vector<Case>& cases()
              d.disc("RWOA01", 6 * MiB, kWhole6);
              d.add("RWOA01");
          },
-         formatAll, {}, {}, true},
+         formatAll, {}, {}, 0, true},
         {"check repair of a table that marks a game's block free and leaks another",
          [](Drive& d) {
              twoGames(d);
