@@ -14,7 +14,7 @@ public:
     virtual ~BlockDevice() = default;
 
     virtual std::uint64_t size() const = 0;
-    // Logical sector size: the unit a write reaches the medium in whole or not at all.
+    // Logical sector size: the smallest unit the medium is written in.
     virtual std::uint32_t sectorSize() const = 0;
     // Reads exactly length bytes; false on an error or when the device ends before.
     virtual bool readAt(std::uint64_t offset, void* data, std::size_t length) = 0;
