@@ -12,7 +12,6 @@
 #include <QTimer>
 
 namespace kestrom {
-
 namespace {
 
 QAction* tick(const Wbfs& w, const SettingsLine& row)
@@ -110,7 +109,7 @@ void ReadSettings(Wbfs& w)
             .c_str());
     SettingsValues values = settingsFromWindow(w);
     if (!readSettingsFile(path, w.dataFolder(), values))
-        return;  // no file: the design defaults and the texts already applied stay
+        return;  // no file: the window's first-start states and the texts already applied stay
     applySettingsToWindow(w, values);
 
     applyStartupLanguage(w);

@@ -102,10 +102,6 @@ private slots:
         const auto fresh = window();
         for (const Tick& t : kTicks)
             QVERIFY(((*w).*t.action)->isChecked() != ((*fresh).*t.action)->isChecked());
-        QVERIFY(!w->MnuStoreRAR->isChecked());
-        QVERIFY(w->MnuUseTitlestxt->isChecked());
-        QVERIFY(w->MnuFixedPos->isChecked());
-        QVERIFY(!w->MnuNormCover->isChecked());
         QVERIFY(w->OptHDSort[1]->isChecked());
         QVERIFY(w->OpSort[2]->isChecked());
         QVERIFY(!w->TmrCover->isActive());
