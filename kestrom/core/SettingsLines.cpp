@@ -1,6 +1,7 @@
 // The lines of Kestrom.ini, one row each: reading, writing and the window's mapping all walk
 // this table. A new setting is a member of SettingsValues (with its default), a member of
-// AppState when no control holds it, and a row at the end here.
+// AppState when no control holds it, and a row at the end here (kSettingsLineCount, which
+// the compiler holds to this table, grows with it).
 #include "kestrom/core/SettingsLines.h"
 
 #include "kestrom/core/AppState.h"
