@@ -1,5 +1,6 @@
 #include "lingora/DataFile.h"
 
+#include "common/EnglishTexts.h"
 #include "common/LanguagePack.h"
 #include "common/TextOperations.h"
 
@@ -222,6 +223,19 @@ std::optional<EditorData> readDataFile(const QString& path, QString* error)
         return fail(QStringLiteral("%1 lists no control to translate.").arg(path));
     if (error) error->clear();
     return data;
+}
+
+QString olderDataFileNote(const EditorData& data, const QString& path)
+{
+    const auto described = static_cast<std::size_t>(data.DefaultMessageLines.size());
+    if (described >= common::kMessageCount) return QString();
+    return QStringLiteral("%1 is older than this Lingora: it describes %2 of Kestrom's %3 messages. "
+                          "The others cannot be edited with it; a loaded pack keeps them as they are. "
+                          "Use the %4 that came with this Lingora to translate them all.")
+        .arg(path)
+        .arg(described)
+        .arg(common::kMessageCount)
+        .arg(QString::fromLatin1(kDataFileName));
 }
 
 QString findDataFile(const QString& workingFolder, const QString& programFolder)

@@ -1,6 +1,7 @@
 // A pack translated and saved by Lingora, dropped into Kestrom's Lng folder, changes exactly the
 // captions and messages it names once the user picks it from Kestrom's Language menu.
 #include "common/EnglishTexts.h"
+#include "common/LanguagePack.h"
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
@@ -113,6 +114,27 @@ private slots:
     // A pack saved from the older data file holds 103 messages, as every pack a user has
     // from before: it still loads, and the messages it lacks are English, not left in the
     // language chosen before it.
+    // Editing a newer pack with the older data file keeps the translations it has no box for.
+    void olderDataFileKeepsTheLaterTranslationsOfAPack()
+    {
+        QString error;
+        const lingora::EditorData current = lingora::parseDataLines(lingora::makeDataFileLines(&error));
+        QVERIFY(lingora::olderDataFileNote(current, "LngPakDat.dat").isEmpty());
+        lingora::EditorData older = lingora::parseDataLines(olderDataFileLines());
+        QVERIFY(lingora::loadPack(older, QStringLiteral(KESTROM_SOURCE_DIR "/data/Lng/Deutsch.lng"), &error));
+        QVERIFY(setMessageText(older, 59, "Kein WBFS"));
+
+        QTemporaryDir dir;
+        QVERIFY2(lingora::savePack(older, "Alt", dir.filePath("Deutsch.lng"), &error), qPrintable(error));
+        const auto saved = common::readLanguagePack(dir.filePath("Deutsch.lng"));
+        const auto shipped = common::readLanguagePack(QStringLiteral(KESTROM_SOURCE_DIR "/data/Lng/Deutsch.lng"));
+        QVERIFY(saved && shipped);
+        QCOMPARE(saved->messages.size(), qsizetype(common::kMessageCount));
+        QCOMPARE(saved->messages[59], QString("Kein WBFS"));
+        QCOMPARE(saved->messages.mid(qsizetype(common::kFirstLaterMessage)),
+                 shipped->messages.mid(qsizetype(common::kFirstLaterMessage)));
+    }
+
     void packFromAnOlderDataFileShowsTheLaterMessagesInEnglish()
     {
         QString error;
@@ -127,6 +149,7 @@ private slots:
         auto data = lingora::readDataFile(app.filePath("LngPakDat.dat"), &error);
         QVERIFY2(data.has_value(), qPrintable(error));
         QCOMPARE(data->DefaultMessageLines.size(), qsizetype(common::kFirstLaterMessage));
+        QVERIFY(lingora::olderDataFileNote(*data, app.filePath("LngPakDat.dat")).contains("older"));
         QVERIFY(setMessageText(*data, 59, "Laufwerk hat kein WBFS-Format"));
         QVERIFY2(lingora::savePack(*data, "Alt", app.filePath("Lng/Alt.lng"), &error), qPrintable(error));
         QVERIFY(QFile::copy(QStringLiteral(KESTROM_SOURCE_DIR "/data/Lng/Deutsch.lng"), app.filePath("Lng/Deutsch.lng")));
