@@ -201,6 +201,25 @@ private slots:
                      missing);
     }
 
+    // Menu entries the window adds beyond its designed controls take their captions from the
+    // message table when their menu opens.
+    void addedMenuEntriesFollowThePack()
+    {
+        GermanWindow german;
+        QVERIFY(german.open());
+        kestrom::Wbfs& window = *german.window;
+        auto* fetch = window.findChild<QAction*>(QStringLiteral("MnuFetchTitles"));
+        auto* languages = window.findChild<QMenu*>(QStringLiteral("MnuTitlesLanguage"));
+        QVERIFY(fetch && languages);
+        emit window.MnuTitlesTXT->aboutToShow();
+        QCOMPARE(fetch->text(), QString("Titles.txt von GameTDB laden"));
+        QCOMPARE(languages->title(), QString("GameTDB-Sprache"));
+
+        kestrom::MnuLngDef_Click(window);
+        emit window.MnuTitlesTXT->aboutToShow();
+        QCOMPARE(fetch->text(), QString("Download Titles.txt from GameTDB"));
+    }
+
     void shippedPackIsWhatTheTableMakes()
     {
         QTemporaryDir dir;
