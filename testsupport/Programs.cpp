@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -27,24 +26,26 @@ int msLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Collects what the program writes to fd until it closes it, has written limit bytes or the
-// deadline passes; false at the limit or the deadline.
-bool collect(int fd, Clock::time_point deadline, std::size_t limit, std::string& output)
+// Collects what the program writes to fd until it closes it, its output holds until (when
+// given) or the deadline passes; false at until or the deadline.
+bool collect(int fd, Clock::time_point deadline, const std::string* until, std::string& output)
 {
     char buffer[4096];
-    while (output.size() < limit) {
+    for (;;) {
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, msLeft(deadline));
         if (ready == 0)
             return false;
         if (ready < 0)
             continue;  // a signal; poll again
-        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - output.size()));
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0)
             return true;
+        const std::size_t from = output.size() - std::min(output.size(), until != nullptr ? until->size() : 0);
         output.append(buffer, static_cast<std::size_t>(got));
+        if (until != nullptr && output.find(*until, from) != std::string::npos)
+            return false;
     }
-    return false;
 }
 
 // The exit code, or -1 when the program crashed or is still running at the deadline (then it
@@ -63,10 +64,9 @@ int reap(pid_t pid, Clock::time_point deadline)
     return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The one runner: argv as bytes, found on PATH, no shell, input from /dev/null. A program that
-// has written outputLimit bytes is killed there.
-RunResult run(const std::vector<std::string>& argv, ProgramOutput which,
-              std::size_t outputLimit = std::numeric_limits<std::size_t>::max())
+// The one runner: argv as bytes, found on PATH, no shell, input from /dev/null. A program whose
+// output comes to hold killAt (when given) is killed there.
+RunResult run(const std::vector<std::string>& argv, ProgramOutput which, const std::string* killAt = nullptr)
 {
     RunResult result;
     if (argv.empty())
@@ -97,7 +97,7 @@ RunResult run(const std::vector<std::string>& argv, ProgramOutput which,
     if (pipeFds[1] >= 0)
         ::close(pipeFds[1]);
     const Clock::time_point deadline = Clock::now() + kBound;
-    const bool ended = spawned == 0 && pipeFds[0] >= 0 ? collect(pipeFds[0], deadline, outputLimit, result.output)
+    const bool ended = spawned == 0 && pipeFds[0] >= 0 ? collect(pipeFds[0], deadline, killAt, result.output)
                                                        : true;
     if (spawned == 0 && !ended)
         ::kill(pid, SIGKILL);
@@ -134,9 +134,9 @@ RunResult runProgram(const std::vector<std::string>& argv)
     return run(argv, ProgramOutput::Merged);
 }
 
-RunResult runProgramKilledAfter(const std::vector<std::string>& argv, std::size_t outputBytes)
+RunResult runProgramKilledAt(const std::vector<std::string>& argv, const std::string& text)
 {
-    return run(argv, ProgramOutput::Merged, outputBytes);
+    return run(argv, ProgramOutput::Merged, &text);
 }
 
 RunResult runTool(const std::vector<std::string>& args)

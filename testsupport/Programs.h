@@ -28,9 +28,10 @@ struct RunResult {
     std::string output;
 };
 RunResult runProgram(const std::vector<std::string>& argv);
-// Runs argv as runProgram does, but kills the program (SIGKILL) once it has written outputBytes
-// bytes: what a program leaves behind when killed at a point of its run, without a timing.
-RunResult runProgramKilledAfter(const std::vector<std::string>& argv, std::size_t outputBytes);
+// Runs argv as runProgram does, but kills the program (SIGKILL) as soon as its output holds text
+// (or lets it end): what a program leaves behind when killed at a stage of its run, without a
+// timing.
+RunResult runProgramKilledAt(const std::vector<std::string>& argv, const std::string& text);
 // builtTool() with args.
 RunResult runTool(const std::vector<std::string>& args);
 // The peer tool wwt, quiet (-q), with args.

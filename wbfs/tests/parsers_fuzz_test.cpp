@@ -6,6 +6,7 @@
 #include "testsupport/WiiDisc.h"
 #include "wbfs/tests/WiiGameFixture.h"
 
+#include "platform/RawDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/Partition.h"
