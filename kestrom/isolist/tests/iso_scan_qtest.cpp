@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -208,6 +209,57 @@ private slots:
         QCOMPARE(countOf(w->Text1->toPlainText(), QStringLiteral("estimating ")), 2 * estimates + 1);
         QCOMPARE(w->LstNew->count(), 12);
         QVERIFY(isotest::rowOfId(*w, QStringLiteral("KTLT01")) >= 0);
+    }
+
+    // Handlers reached through the events a scan pumps while the tool runs: a drop is estimated
+    // by the running scan, a second full scan and a sort wait for nothing and do nothing.
+    void requestsDuringAScanAreTakenUpOrDropped()
+    {
+        QVERIFY(app->writeFakeTool("#!/bin/sh\n"
+                                   "case \"$2\" in\n"
+                                   "list) printf 'wbfs is empty\\r\\n' ;;\n"
+                                   "info) printf 'total:  1.00G\\r\\nused:   0.00G\\r\\nfree:   1.00G\\r\\n' ;;\n"
+                                   "estimate) printf 'estimating KTOK01 Good Game...\\r\\n1.50G\\r\\n' ;;\n"
+                                   "esac\n"));
+        const QString dir = app->folder(QStringLiteral("isos"));
+        for (const char* name : {"one.iso", "two.iso", "dropped.iso"})
+            QVERIFY(testsupport::writeDisc(dir + QLatin1String(name), QStringLiteral("KTXX01"), "X"));
+        const QString dropped = app->folder(QStringLiteral("elsewhere")) + QStringLiteral("dropped.iso");
+        QVERIFY(QFile::rename(dir + QStringLiteral("dropped.iso"), dropped));
+        auto w = startWindow();
+        w->state.SelectedDrive = QStringLiteral("q: [fake]");
+        w->state.IsoDir = dir;
+
+        // The scan pumps events during every tool run: the first one is its drive check, the
+        // drop comes once LblDone shows the estimate of an image.
+        QTimer::singleShot(0, w.get(), [&] {
+            QVERIFY(testsupport::writeDisc(dir + QStringLiteral("later.iso"), QStringLiteral("KTLT01"), "Later"));
+            w->CmdSetIso->click();  // a full scan would walk the folder again and find later.iso
+            w->OpSort[2]->click();  // no rows while the scan runs
+            QCOMPARE(w->LstNew->count(), 0);
+        });
+        bool dropRan = false;
+        QTimer drop;
+        QObject::connect(&drop, &QTimer::timeout, w.get(), [&] {
+            if (dropRan || w->LblDone->text().isEmpty())
+                return;
+            dropRan = true;
+            kestrom::IsoItem item;
+            item.Path = dropped;
+            w->state.IsoItems.push_back(item);
+            w->state.EstimateFrom = static_cast<int>(w->state.IsoItems.size()) - 1;
+            kestrom::estimateNewItems(*w);
+        });
+        drop.start(0);
+        w->CmdSetIso->click();
+
+        QVERIFY(dropRan);
+        QCOMPARE(countOf(w->Text1->toPlainText(), QStringLiteral("wbfs is empty")), 1);
+        QCOMPARE(countOf(w->Text1->toPlainText(), QStringLiteral("estimating ")), 3);
+        QCOMPARE(w->LstNew->count(), 3);
+        QVERIFY(itemNamed(*w, QStringLiteral("later.iso")) == nullptr);
+        QCOMPARE(itemNamed(*w, QStringLiteral("dropped.iso"))->Id.text(), QStringLiteral("KTOK01"));
+        QCOMPARE(w->state.EstimateFrom, 0);
     }
 
     void damagedEstimateOutputLeavesTheItemUnestimated()
