@@ -22,8 +22,6 @@ namespace kestrom {
 
 class DriveEventWatch;
 
-// One saved enabled state of the busy-state bookkeeping: the control's name, its element
-// (-1 for a plain control) and whether it was enabled.
 // One add run, from CmdAdd to the end of its end steps.
 struct AddRunState {
     bool running = false;
@@ -31,6 +29,8 @@ struct AddRunState {
     QTime StartTime;
 };
 
+// One saved enabled state of the busy-state bookkeeping: the control's name, its element
+// (-1 for a plain control) and whether it was enabled.
 struct SavedControlState {
     QString name;
     int index = -1;

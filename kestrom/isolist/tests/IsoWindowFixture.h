@@ -16,11 +16,19 @@
 
 namespace isotest {
 
-// One test's application folder and scripted questions; the test classes make both afresh in
-// init() and require in cleanup() that no question was unexpected.
+// One test's application folder and scripted questions; the test classes renew both in init()
+// and require in cleanup() that no question was unexpected.
 struct WindowTestBase {
     std::unique_ptr<testsupport::AppFolder> app;
     common::ScriptedPrompts prompts;
+
+    // False when the new folder cannot be made.
+    bool renew()
+    {
+        app = std::make_unique<testsupport::AppFolder>();
+        prompts = common::ScriptedPrompts();
+        return app->isValid();
+    }
 
     std::unique_ptr<kestrom::Wbfs> startWindow()
     {

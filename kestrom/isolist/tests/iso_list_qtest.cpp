@@ -32,12 +32,7 @@ class IsoListTest : public QObject, isotest::WindowTestBase {
     }
 
 private slots:
-    void init()
-    {
-        app = std::make_unique<testsupport::AppFolder>();
-        QVERIFY(app->isValid());
-        prompts = common::ScriptedPrompts();
-    }
+    void init() { QVERIFY(renew()); }
 
     void cleanup() { QCOMPARE(prompts.failures(), QStringList{}); }
 

@@ -33,12 +33,7 @@ class IsoScanTest : public QObject, isotest::WindowTestBase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        app = std::make_unique<testsupport::AppFolder>();
-        QVERIFY(app->isValid());
-        prompts = common::ScriptedPrompts();
-    }
+    void init() { QVERIFY(renew()); }
 
     void cleanup() { QCOMPARE(prompts.failures(), QStringList{}); }
 
