@@ -61,6 +61,12 @@ inline const kestrom::IsoItem* itemNamed(const kestrom::Wbfs& w, const QString& 
     return nullptr;
 }
 
+// How often a word stands in a text (the tool output in Text1).
+inline int countOf(const QString& text, const QString& word)
+{
+    return static_cast<int>(text.count(word));
+}
+
 // The real tool and a drive x holding the game KTON01, selected at start-up. Empty text on
 // success, else what went wrong.
 inline QString attachDrive(const testsupport::AppFolder& app)
