@@ -55,7 +55,8 @@ void storePasswords(Wbfs& window)
         kPasswordStoreKey, "Kestrom archive passwords", encodePasswordList(window.state.Passwords).toStdString());
     if (!stored.ok && !window.state.PasswordStoreMissingTold) {
         window.state.PasswordStoreMissingTold = true;
-        window.prompts().message(archive_texts::storeUnavailable(), archive_texts::storeUnavailableTitle(),
+        const MessageTable& texts = window.state.MessageTable;
+        window.prompts().message(texts[archive_texts::kStoreUnavailable], texts[archive_texts::kStoreUnavailableTitle],
                                  common::MsgButtons::Ok, common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
     }
 }
