@@ -96,84 +96,113 @@ TEST(UnrarLibrary, ExtractsEveryKindByteForByte)
 
 // Damage is a failure of the entry, never a success with wrong bytes: a cut volume, volumes in
 // the wrong order (with and without volume numbers), a missing volume.
-TEST(UnrarLibrary, DamagedVolumesFailTheEntry)
+namespace {
+
+enum class Damage { CutLast, CutSingle, SwapSecondThird, MissingSecond };
+
+struct DamageCase {
+    const char* name;
+    int format;
+    bool newNaming;
+    bool volumeNumbers;
+    Damage damage;
+    int expected;  // -1: any failure
+};
+
+const std::vector<std::uint8_t>& damagedPayload()
 {
-    enum class Damage { CutLast, CutSingle, SwapSecondThird, MissingSecond };
-    struct Case {
-        const char* label;
-        int format;
-        bool newNaming;
-        bool volumeNumbers;
-        Damage damage;
-        int expected;
-    };
-    const Case cases[] = {
-        {"RAR4 cut last volume", 4, true, true, Damage::CutLast, ERAR_BAD_DATA},
-        {"RAR5 cut last volume", 5, true, true, Damage::CutLast, ERAR_BAD_DATA},
-        {"RAR4 cut single volume", 4, true, true, Damage::CutSingle, ERAR_BAD_DATA},
-        {"RAR5 cut single volume", 5, true, true, Damage::CutSingle, ERAR_BAD_DATA},
-        {"RAR4 .partN wrong order", 4, true, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
-        {"RAR4 .r00 wrong order", 4, false, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
-        {"RAR4 wrong order, no volume numbers", 4, true, false, Damage::SwapSecondThird, -1},
-        {"RAR5 wrong order", 5, true, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
-        {"RAR4 missing volume", 4, false, true, Damage::MissingSecond, ERAR_EOPEN},
-        {"RAR5 missing volume", 5, true, true, Damage::MissingSecond, ERAR_EOPEN},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        testsupport::TempFolder folder;
-        const bool single = c.damage == Damage::CutSingle;
-        const std::string first = folder.path() + (single || !c.newNaming ? "/game.rar" : "/game.part1.rar");
-        RarOptions o;
-        o.format = c.format;
-        o.volumeData = single ? 0 : 100000;
-        o.newNaming = c.newNaming;
-        o.volumeNumbers = c.volumeNumbers;
-        const std::vector<std::string> volumes = writeRar(first, {RarEntry{"game.iso", payload(350000, 3)}}, o);
-        ASSERT_EQ(volumes.size(), single ? 1u : 4u);
-        switch (c.damage) {
-        case Damage::CutLast:
-        case Damage::CutSingle:
-            fs::resize_file(volumes.back(), fs::file_size(volumes.back()) - 5000);
-            break;
-        case Damage::SwapSecondThird:
-            fs::rename(volumes[1], folder.path() + "/swap");
-            fs::rename(volumes[2], volumes[1]);
-            fs::rename(folder.path() + "/swap", volumes[2]);
-            break;
-        case Damage::MissingSecond:
-            fs::remove(volumes[1]);
-            break;
-        }
-        for (const bool keepBroken : {false, true}) {
-            const std::string out = folder.path() + (keepBroken ? "/kept" : "/out");
-            fs::create_directory(out);
-            RunOptions run;
-            run.destination = out;
-            run.opFlags = keepBroken ? ROADOF_KEEPBROKEN : 0;
-            const ArchiveRun result = runArchive(first, run);
-            ASSERT_EQ(result.entries.size(), 1u);
-            if (c.expected >= 0)
-                EXPECT_EQ(result.entries[0].result, c.expected);
-            else
-                EXPECT_NE(result.entries[0].result, ERAR_SUCCESS);
-            const bool exists = fs::exists(out + "/game.iso");
-            EXPECT_EQ(exists, keepBroken);
-            if (exists && c.damage != Damage::SwapSecondThird) {
-                // What was kept is the true beginning of the file.
-                const std::vector<std::uint8_t> kept = fileBytes(out + "/game.iso");
-                const std::vector<std::uint8_t> whole = payload(350000, 3);
-                ASSERT_LE(kept.size(), whole.size());
-                EXPECT_TRUE(std::equal(kept.begin(), kept.end(), whole.begin()));
-            }
-        }
-        if (c.damage == Damage::MissingSecond) {
-            const ArchiveRun asked = runArchive(first, RunOptions{RAR_TEST, "", {}, {}, 0, true});
-            ASSERT_EQ(asked.missingVolumes.size(), 1u);
-            EXPECT_EQ(asked.missingVolumes[0], volumes[1]);
+    static const std::vector<std::uint8_t> bytes = payload(350000, 3);
+    return bytes;
+}
+
+// Writes the case's archive into folder and damages it; the first volume's path, and the paths
+// of the volumes as written.
+std::string writeDamaged(const DamageCase& c, const std::string& folder, std::vector<std::string>& volumes)
+{
+    const bool single = c.damage == Damage::CutSingle;
+    const std::string first = folder + (single || !c.newNaming ? "/game.rar" : "/game.part1.rar");
+    RarOptions o;
+    o.format = c.format;
+    o.volumeData = single ? 0 : 100000;
+    o.newNaming = c.newNaming;
+    o.volumeNumbers = c.volumeNumbers;
+    volumes = writeRar(first, {RarEntry{"game.iso", damagedPayload()}}, o);
+    if (volumes.size() != (single ? 1u : 4u))
+        return {};
+    switch (c.damage) {
+    case Damage::CutLast:
+    case Damage::CutSingle:
+        fs::resize_file(volumes.back(), fs::file_size(volumes.back()) - 5000);
+        break;
+    case Damage::SwapSecondThird:
+        fs::rename(volumes[1], folder + "/swap");
+        fs::rename(volumes[2], volumes[1]);
+        fs::rename(folder + "/swap", volumes[2]);
+        break;
+    case Damage::MissingSecond:
+        fs::remove(volumes[1]);
+        break;
+    }
+    return first;
+}
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class UnrarDamage : public testing::TestWithParam<DamageCase> {};
+
+} // namespace
+
+// The entry fails with the case's error; with "keep broken" what is kept is the true beginning of
+// the file (volumes out of order keep whatever they gave), without it nothing is kept; the owner
+// is told which volume is missing.
+TEST_P(UnrarDamage, FailsTheEntry)
+{
+    const DamageCase& c = GetParam();
+    testsupport::TempFolder folder;
+    std::vector<std::string> volumes;
+    const std::string first = writeDamaged(c, folder.path(), volumes);
+    ASSERT_FALSE(first.empty());
+    for (const bool keepBroken : {false, true}) {
+        SCOPED_TRACE(keepBroken ? "keep broken" : "remove broken");
+        const std::string out = folder.path() + (keepBroken ? "/kept" : "/out");
+        fs::create_directory(out);
+        RunOptions run;
+        run.destination = out;
+        run.opFlags = keepBroken ? ROADOF_KEEPBROKEN : 0;
+        const ArchiveRun result = runArchive(first, run);
+        ASSERT_EQ(result.entries.size(), 1u);
+        if (c.expected >= 0)
+            EXPECT_EQ(result.entries[0].result, c.expected);
+        else
+            EXPECT_NE(result.entries[0].result, ERAR_SUCCESS);
+        const bool exists = fs::exists(out + "/game.iso");
+        EXPECT_EQ(exists, keepBroken);
+        if (exists && c.damage != Damage::SwapSecondThird) {
+            const std::vector<std::uint8_t> kept = fileBytes(out + "/game.iso");
+            ASSERT_LE(kept.size(), damagedPayload().size());
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), damagedPayload().begin()));
         }
     }
+    if (c.damage == Damage::MissingSecond) {
+        const ArchiveRun asked = runArchive(first, RunOptions{RAR_TEST, "", {}, {}, 0, true});
+        ASSERT_EQ(asked.missingVolumes.size(), 1u);
+        EXPECT_EQ(asked.missingVolumes[0], volumes[1]);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, UnrarDamage,
+    testing::Values(DamageCase{"Rar4CutLastVolume", 4, true, true, Damage::CutLast, ERAR_BAD_DATA},
+                    DamageCase{"Rar5CutLastVolume", 5, true, true, Damage::CutLast, ERAR_BAD_DATA},
+                    DamageCase{"Rar4CutSingleVolume", 4, true, true, Damage::CutSingle, ERAR_BAD_DATA},
+                    DamageCase{"Rar5CutSingleVolume", 5, true, true, Damage::CutSingle, ERAR_BAD_DATA},
+                    DamageCase{"Rar4PartNWrongOrder", 4, true, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
+                    DamageCase{"Rar4R00WrongOrder", 4, false, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
+                    DamageCase{"Rar4WrongOrderNoVolumeNumbers", 4, true, false, Damage::SwapSecondThird, -1},
+                    DamageCase{"Rar5WrongOrder", 5, true, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
+                    DamageCase{"Rar4MissingVolume", 4, false, true, Damage::MissingSecond, ERAR_EOPEN},
+                    DamageCase{"Rar5MissingVolume", 5, true, true, Damage::MissingSecond, ERAR_EOPEN}),
+    [](const testing::TestParamInfo<DamageCase>& test) { return std::string(test.param.name); });
 
 // Names that climb out of the target folder, absolute names and links are refused, and nothing
 // appears outside the target folder; entries after them still come out.
