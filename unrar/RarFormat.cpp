@@ -176,7 +176,16 @@ int VolumeReader::readEncryptedHeader(std::vector<std::uint8_t>& header, std::ui
 int VolumeReader::next(Block& block, const PasswordSource& password)
 {
     block = Block{};
-    return format_ == Format::Rar5 ? next5(block, password) : next4(block, password);
+    while (true) {
+        std::vector<std::uint8_t> h;
+        std::uint64_t headerEnd = 0;
+        if (const int r = readHeaderBytes(h, headerEnd, password); r != ERAR_SUCCESS)
+            return r;
+        const std::optional<int> result =
+            format_ == Format::Rar5 ? readBlock5(h, headerEnd, block, password) : readBlock4(h, headerEnd, block);
+        if (result)
+            return *result;
+    }
 }
 
 } // namespace unrar

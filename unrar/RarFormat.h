@@ -114,8 +114,9 @@ private:
     std::unique_ptr<CbcDecryptor> headerCipher(const std::uint8_t* prefix);
     int ensurePassword(const PasswordSource& password);
     int readMain4(std::uint64_t offset);
-    int next4(Block& block, const PasswordSource& password);
-    int next5(Block& block, const PasswordSource& password);
+    std::optional<int> readBlock4(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block);
+    std::optional<int> readBlock5(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block,
+                                  const PasswordSource& password);
     int readEncryption5(VintReader& v, const PasswordSource& password);
     void readMain5(VintReader& v);
 

@@ -204,44 +204,40 @@ void readEnd4(const std::vector<std::uint8_t>& h, std::uint32_t size, std::uint3
 
 } // namespace
 
-int VolumeReader::next4(Block& block, const PasswordSource& password)
+// One block whose header bytes are h: ERAR_SUCCESS with the block filled in, an error, or
+// nullopt for a block that is skipped.
+std::optional<int> VolumeReader::readBlock4(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block)
 {
-    while (true) {
-        std::vector<std::uint8_t> h;
-        std::uint64_t headerEnd = 0;
-        const int r = readHeaderBytes(h, headerEnd, password);
-        if (r != ERAR_SUCCESS)
-            return r;
-        const std::uint32_t size = get16(h.data() + 5);
-        if ((crc32Update(0, h.data() + 2, size - 2) & 0xFFFF) != get16(h.data()))
-            return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
-        const std::uint8_t type = h[2];
-        const std::uint32_t flags = get16(h.data() + 3);
-        std::uint64_t dataSize = 0;
-        if (type == 0x74 || type == 0x7A) {
-            const std::optional<Sizes4> sizes = readSizes4(h, size, flags);
-            if (!sizes)
-                return ERAR_BAD_DATA;
-            dataSize = sizes->packed;
-            if (type == 0x74) {
-                if (const int f = readFile4(h, size, flags, *sizes, block.file); f != ERAR_SUCCESS)
-                    return f;
-                block.file.dataOffset = headerEnd;
-                position_ = headerEnd + dataSize;
-                block.kind = Block::Kind::File;
-                return ERAR_SUCCESS;
-            }
-        } else if (type == 0x7B) {
-            readEnd4(h, size, flags, block);
-            position_ = headerEnd;
+    const std::uint32_t size = get16(h.data() + 5);
+    if ((crc32Update(0, h.data() + 2, size - 2) & 0xFFFF) != get16(h.data()))
+        return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
+    const std::uint8_t type = h[2];
+    const std::uint32_t flags = get16(h.data() + 3);
+    std::uint64_t dataSize = 0;
+    if (type == 0x74 || type == 0x7A) {
+        const std::optional<Sizes4> sizes = readSizes4(h, size, flags);
+        if (!sizes)
+            return ERAR_BAD_DATA;
+        dataSize = sizes->packed;
+        if (type == 0x74) {
+            if (const int f = readFile4(h, size, flags, *sizes, block.file); f != ERAR_SUCCESS)
+                return f;
+            block.file.dataOffset = headerEnd;
+            position_ = headerEnd + dataSize;
+            block.kind = Block::Kind::File;
             return ERAR_SUCCESS;
-        } else if ((flags & 0x8000) != 0) {
-            if (size < 11)
-                return ERAR_BAD_DATA;
-            dataSize = get32(h.data() + 7);
         }
-        position_ = headerEnd + dataSize;
+    } else if (type == 0x7B) {
+        readEnd4(h, size, flags, block);
+        position_ = headerEnd;
+        return ERAR_SUCCESS;
+    } else if ((flags & 0x8000) != 0) {
+        if (size < 11)
+            return ERAR_BAD_DATA;
+        dataSize = get32(h.data() + 7);
     }
+    position_ = headerEnd + dataSize;
+    return std::nullopt;
 }
 
 } // namespace unrar

@@ -6,6 +6,7 @@
 #include "unrar/unrar.h"
 
 #include <cstring>
+#include <optional>
 
 namespace unrar {
 namespace {
@@ -155,42 +156,38 @@ void VolumeReader::readMain5(VintReader& v)
     mainRead_ = true;
 }
 
-int VolumeReader::next5(Block& block, const PasswordSource& password)
+// One block whose header bytes are h: ERAR_SUCCESS with the block filled in, an error, or
+// nullopt for a block that is read for the volume's sake (encryption, main header) or skipped.
+std::optional<int> VolumeReader::readBlock5(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block,
+                                            const PasswordSource& password)
 {
-    while (true) {
-        std::vector<std::uint8_t> h;
-        std::uint64_t headerEnd = 0;
-        const int r = readHeaderBytes(h, headerEnd, password);
-        if (r != ERAR_SUCCESS)
-            return r;
-        if (h.size() < 6 || crc32Update(0, h.data() + 4, h.size() - 4) != get32(h.data()))
-            return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
-        VintReader v{h.data() + 4, h.size() - 4};
-        v.vint();  // the header size, known already
-        const std::optional<Head5> head = readHead5(v, h.size());
-        if (!head)
-            return ERAR_BAD_DATA;
-        position_ = headerEnd + head->dataSize;
-        switch (head->type) {
-        case kEncryption:
-            if (const int e = readEncryption5(v, password); e != ERAR_SUCCESS)
-                return e;
-            break;
-        case kMain:
-            readMain5(v);
-            break;
-        case kEnd:
-            block.kind = Block::Kind::End;
-            block.moreVolumes = (v.vint() & 0x0001) != 0;
-            return ERAR_SUCCESS;
-        case kFile:
-            if (const int f = readFile5(h, v, *head, headerEnd, block.file); f != ERAR_SUCCESS)
-                return f;
-            block.kind = Block::Kind::File;
-            return ERAR_SUCCESS;
-        default:
-            break;  // service headers (comments, recovery records, ...)
-        }
+    if (h.size() < 6 || crc32Update(0, h.data() + 4, h.size() - 4) != get32(h.data()))
+        return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
+    VintReader v{h.data() + 4, h.size() - 4};
+    v.vint();  // the header size, known already
+    const std::optional<Head5> head = readHead5(v, h.size());
+    if (!head)
+        return ERAR_BAD_DATA;
+    position_ = headerEnd + head->dataSize;
+    switch (head->type) {
+    case kEncryption:
+        if (const int e = readEncryption5(v, password); e != ERAR_SUCCESS)
+            return e;
+        return std::nullopt;
+    case kMain:
+        readMain5(v);
+        return std::nullopt;
+    case kEnd:
+        block.kind = Block::Kind::End;
+        block.moreVolumes = (v.vint() & 0x0001) != 0;
+        return ERAR_SUCCESS;
+    case kFile:
+        if (const int f = readFile5(h, v, *head, headerEnd, block.file); f != ERAR_SUCCESS)
+            return f;
+        block.kind = Block::Kind::File;
+        return ERAR_SUCCESS;
+    default:
+        return std::nullopt;  // service headers (comments, recovery records, ...)
     }
 }
 
