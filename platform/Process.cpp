@@ -1,3 +1,5 @@
+// One child program: started directly with posix_spawn, its output read through a pipe, its
+// end collected.
 #include "platform/Process.h"
 
 #include <cerrno>
@@ -26,15 +28,6 @@ void reapInBackground(pid_t pid)
         }
     }).detach();
 }
-
-} // namespace
-
-Process::~Process()
-{
-    release();
-}
-
-namespace {
 
 // The spawn settings of a child: /dev/null as standard input, the output pipe (when captured)
 // as standard output and error, no other descriptor of ours, its own process group, default
@@ -106,6 +99,11 @@ std::vector<char*> environmentWith(const std::vector<std::string>& added)
 }
 
 } // namespace
+
+Process::~Process()
+{
+    release();
+}
 
 StartResult Process::start(const std::vector<std::string>& arguments, bool captureOutput,
                            const StartSettings& settings)

@@ -171,7 +171,12 @@ void* openArchive(const Options& options, Session& session, std::string& archive
 void listEntry(void* handle, const RARHeaderDataEx& header, const std::string& name, int& files)
 {
     const unsigned long long size = (static_cast<unsigned long long>(header.UnpSizeHigh) << 32) | header.UnpSize;
-    say(" " + std::to_string(size) + "  " + name + "\n");
+    std::string line(1, ' ');
+    line += std::to_string(size);
+    line += "  ";
+    line += name;
+    line += "\n";
+    say(line);
     RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
     ++files;
 }
