@@ -1,7 +1,7 @@
 // The drive list: attached images first, then block devices on the letters bound to them.
 #include "platform/Drives.h"
 
-#include "platform/BlockDevices.h"
+#include "platform/DeviceScan.h"
 #include "platform/DriveLetters.h"
 #include "platform/FileSystems.h"
 #include "platform/UserFolders.h"
@@ -56,7 +56,7 @@ std::vector<DriveEntry> attachedDrives(const DriveSources& sources)
 std::vector<DriveEntry> blockDrives(const DriveSources& sources, const std::string& imageLetters)
 {
     const std::int64_t now = sources.nowSeconds != 0 ? sources.nowSeconds : static_cast<std::int64_t>(std::time(nullptr));
-    std::vector<BlockDevice> devices;
+    std::vector<ScannedDevice> devices;
     const std::vector<LetterBinding> bindings = updateLetterBindings(
         sources.appFolder, [&](std::vector<LetterBinding> old) {
             std::map<std::string, std::string> known;
@@ -64,12 +64,12 @@ std::vector<DriveEntry> blockDrives(const DriveSources& sources, const std::stri
                 if (!b.seen.empty()) known[b.seen] = b.identity;
             devices = scanBlockDevices(sources.sysRoot, known);
             std::vector<LetterRequest> requests;
-            for (const BlockDevice& device : devices) requests.push_back({device.identity, device.loop, device.tag});
+            for (const ScannedDevice& device : devices) requests.push_back({device.identity, device.loop, device.tag});
             return assignLetters(std::move(old), imageLetters, requests, now);
         });
     const auto labels = readLabels(sources.devRoot);
     std::vector<DriveEntry> drives;
-    for (const BlockDevice& device : devices) {
+    for (const ScannedDevice& device : devices) {
         const auto bound = std::find_if(bindings.begin(), bindings.end(),
                                         [&device](const LetterBinding& b) { return b.identity == device.identity; });
         if (bound == bindings.end()) continue;

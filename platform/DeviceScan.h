@@ -10,8 +10,10 @@
 
 namespace platform {
 
-struct BlockDevice {
-    std::string name;
+// A disk, partition or loop device found below /sys/block (not the storage interface of
+// BlockDevice.h).
+struct ScannedDevice {
+    std::string name;  // kernel name: "sdb1"
     DriveType type;
     std::string identity;
     bool loop = false;
@@ -22,7 +24,7 @@ struct BlockDevice {
 // devices only while a file is attached and not read-only. known maps instance tags to the
 // identities found for them before: reading an identity can be slow (a virtio disk's serial
 // number is a request to the device), a tag is not.
-std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot, const std::map<std::string, std::string>& known);
+std::vector<ScannedDevice> scanBlockDevices(const std::string& sysRoot, const std::map<std::string, std::string>& known);
 
 // Volume labels from the udev links <devRoot>/disk/by-label/<label> -> ../../<name>, as pairs of
 // kernel name and label.

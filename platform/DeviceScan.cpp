@@ -1,4 +1,4 @@
-#include "platform/BlockDevices.h"
+#include "platform/DeviceScan.h"
 
 #include "platform/DriveIdentity.h"
 #include "platform/SysfsValue.h"
@@ -68,7 +68,7 @@ std::string instanceTag(const fs::path& diskDir, const std::string& name, const 
 
 } // namespace
 
-std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot, const std::map<std::string, std::string>& known)
+std::vector<ScannedDevice> scanBlockDevices(const std::string& sysRoot, const std::map<std::string, std::string>& known)
 {
     const std::string boot = readSysfsValue("/proc/sys/kernel/random/boot_id").substr(0, 8);
     auto identity = [&](const fs::path& diskDir, const std::string& disk, const std::string& part, std::string& tag) {
@@ -76,7 +76,7 @@ std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot, const std:
         const auto found = tag.empty() ? known.end() : known.find(tag);
         return found != known.end() ? found->second : blockDeviceIdentity(sysRoot, disk, part);
     };
-    std::vector<BlockDevice> devices;
+    std::vector<ScannedDevice> devices;
     std::error_code ec;
     const fs::path blockDir = fs::path(sysRoot) / "block";
     for (const auto& disk : fs::directory_iterator(blockDir, ec)) {
@@ -88,20 +88,20 @@ std::vector<BlockDevice> scanBlockDevices(const std::string& sysRoot, const std:
         if (loop && (!fs::exists(sysDir / "loop" / "backing_file", ec) || readSysfsValue(sysDir / "ro") == "1"))
             continue;
         const DriveType type = typeOfDisk(sysDir, name);
-        BlockDevice device{name, type, {}, loop, {}};
+        ScannedDevice device{name, type, {}, loop, {}};
         device.identity = identity(sysDir, name, {}, device.tag);
         devices.push_back(device);
         std::error_code pec;
         for (const auto& part : fs::directory_iterator(sysDir, pec)) {
             std::error_code xec;
             if (!part.is_directory(xec) || !fs::exists(part.path() / "partition", xec)) continue;
-            BlockDevice partition{part.path().filename().string(), type, {}, loop, {}};
+            ScannedDevice partition{part.path().filename().string(), type, {}, loop, {}};
             partition.identity = identity(sysDir, name, partition.name, partition.tag);
             devices.push_back(partition);
         }
     }
     std::sort(devices.begin(), devices.end(),
-              [](const BlockDevice& a, const BlockDevice& b) { return naturalLess(a.name, b.name); });
+              [](const ScannedDevice& a, const ScannedDevice& b) { return naturalLess(a.name, b.name); });
     // Two devices that tell the same identity (clones without their own serial number) are told
     // apart by their kernel names.
     for (std::size_t i = 1; i < devices.size(); ++i)
