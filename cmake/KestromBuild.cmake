@@ -25,6 +25,13 @@ set(KESTROM_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "KESTROM_APP_DIR=${KESTROM_APP_DIR}"
   "KESTROM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+# Every test process runs with a temporary folder of its own (TMPDIR), so that tests running in
+# parallel never see each other's files there. ctest and gtest_discover_tests start a target
+# through its CROSSCOMPILING_EMULATOR (TEST_LAUNCHER in newer CMake).
+set(KESTROM_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/private-tmp)
+# GoogleTest filter of the suites that make loop devices or mounts, or count the drives.
+set(KESTROM_BLOCK_DEVICE_GTESTS
+  "LoopDevice*:DriveLetters.*:VellardDisc.*:VellardFaults.*:WbfsGeometry.*:FileSystems/FolderDriveTest.*:DiskServiceTest.*")
 
 # kestrom_tests(<name> LIBS <libs...> [QTEST_LIBS <extra libs for the QtTest binaries...>])
 # Builds <dir>/tests/*_test.cpp into one GoogleTest binary <name>_tests, and each
@@ -48,15 +55,17 @@ function(kestrom_tests name)
     add_executable(${name}_tests ${gtests} ${support})
     target_link_libraries(${name}_tests PRIVATE ${KT_LIBS} testsupport GTest::gtest GTest::gtest_main kestrom_warnings)
     target_compile_definitions(${name}_tests PRIVATE ${defs})
-    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
-    # Test suites named LoopDevice* make loop devices, mounts or swap, which every program that
-    # lists this machine's drives sees: they share the lock block_devices with the tests that
-    # count the real drives, so that neither sees the other's devices come and go.
+    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON
+                          CROSSCOMPILING_EMULATOR ${KESTROM_TEST_LAUNCHER} TEST_LAUNCHER ${KESTROM_TEST_LAUNCHER})
+    # Test suites named LoopDevice* (and the older suites in KESTROM_BLOCK_DEVICE_GTESTS) make
+    # loop devices, mounts or swap, which every program that lists this machine's drives sees:
+    # they share the lock block_devices with the tests that count the real drives or hand out
+    # letters, so that neither sees the other's devices come and go.
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      TEST_FILTER "-LoopDevice*"
+      TEST_FILTER "-${KESTROM_BLOCK_DEVICE_GTESTS}"
       PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      TEST_FILTER "LoopDevice*"
+      TEST_FILTER "${KESTROM_BLOCK_DEVICE_GTESTS}"
       PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK block_devices)
   endif()
   foreach(q ${qtests})
@@ -64,7 +73,8 @@ function(kestrom_tests name)
     add_executable(${name}_${base} ${q} ${support})
     target_link_libraries(${name}_${base} PRIVATE ${KT_QTEST_LIBS} ${KT_LIBS} testsupport Qt6::Test kestrom_warnings)
     target_compile_definitions(${name}_${base} PRIVATE ${defs})
-    set_target_properties(${name}_${base} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON)
+    set_target_properties(${name}_${base} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KESTROM_TEST_DIR} AUTOMOC ON
+                          CROSSCOMPILING_EMULATOR ${KESTROM_TEST_LAUNCHER} TEST_LAUNCHER ${KESTROM_TEST_LAUNCHER})
     add_test(NAME ${name}_${base} COMMAND ${name}_${base})
     set_tests_properties(${name}_${base} PROPERTIES ENVIRONMENT "${KESTROM_TEST_ENV}" TIMEOUT 600)
   endforeach()

@@ -1,9 +1,9 @@
 #include "testsupport/LoopDevices.h"
 
 #include "testsupport/Programs.h"
+#include "testsupport/Waiting.h"
 
 #include <QFile>
-#include <QThread>
 
 namespace testsupport {
 
@@ -34,8 +34,8 @@ LoopDevice::~LoopDevice()
 QString LoopDevice::partition(int n) const
 {
     const QString node = path_ + QLatin1Char('p') + QString::number(n);
-    for (int i = 0; i < 50 && !QFile::exists(node); ++i) QThread::msleep(20);
-    return QFile::exists(node) ? node : QString();
+    // The node comes when the kernel has read the partition table, later on a loaded machine.
+    return eventually([&node] { return QFile::exists(node); }) ? node : QString();
 }
 
 Mount::Mount(const QString& source, const QString& folder, const QStringList& options) : folder_(folder)

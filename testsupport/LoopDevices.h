@@ -23,7 +23,7 @@ public:
     const QString& why() const { return why_; }
     const QString& path() const { return path_; }   // "/dev/loop7"
     QString name() const { return path_.mid(5); }  // "loop7"
-    // The device of partition n ("/dev/loop7p1"), waiting briefly for it; empty when it is not there.
+    // The device of partition n ("/dev/loop7p1"), waiting for it to appear; empty when it is not there.
     QString partition(int n) const;
 
 private:
@@ -36,6 +36,10 @@ class Mount {
 public:
     Mount(const QString& source, const QString& folder, const QStringList& options = {});
     ~Mount();
+    // For tests that compare a mounted device's bytes before and after: a file system mounted
+    // read-only writes nothing of its own (no superblock update, no journal commit), so any
+    // change is a write the code under test made.
+    static QStringList readOnly() { return {QStringLiteral("-o"), QStringLiteral("ro")}; }
     Mount(const Mount&) = delete;
     Mount& operator=(const Mount&) = delete;
     bool ok() const { return ok_; }

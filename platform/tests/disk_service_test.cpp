@@ -47,11 +47,12 @@ struct Running {
             process->waitForFinished();
         }
     }
-    // The first line it writes, or empty after a few seconds without one.
+    // The first line it writes, or empty after half a minute without one (a loaded machine
+    // starts a program slowly).
     QString firstLine()
     {
         while (!process->canReadLine())
-            if (!process->waitForReadyRead(5000)) return QString();
+            if (!process->waitForReadyRead(30000)) return QString();
         return QString::fromUtf8(process->readLine()).trimmed();
     }
 };

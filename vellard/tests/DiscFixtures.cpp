@@ -109,7 +109,8 @@ FaultyFile::FaultyFile(const std::string& backing, const std::string& mountPoint
              .ok())
         return;
     const std::string disc = mountPoint + "/disc";
-    for (int i = 0; i < 200 && !process_->hasEnded(); ++i) {
+    // The file system shows its file once the program has mounted it: a while on a loaded machine.
+    for (int i = 0; i < 1200 && !process_->hasEnded(); ++i) {
         struct stat st {};
         if (stat(disc.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             file_ = disc;

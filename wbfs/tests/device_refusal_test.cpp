@@ -76,7 +76,7 @@ TEST(LoopDeviceTool, WritesToAMountedDeviceOrTheDiskOfAMountedPartitionAreRefuse
     if (!whole.ok()) GTEST_SKIP() << s(whole.why());
     ASSERT_TRUE(testsupport::makeExt4(whole.path(), QStringLiteral("DATA")));
     std::filesystem::create_directory(tool.dir.path("home"));
-    Mount home(whole.path(), root + "home");
+    Mount home(whole.path(), root + "home", Mount::readOnly());
     ASSERT_TRUE(home.ok()) << s(home.why());
 
     // This machine's kernel lets the whole disk be written while a partition is mounted.
@@ -87,7 +87,7 @@ TEST(LoopDeviceTool, WritesToAMountedDeviceOrTheDiskOfAMountedPartitionAreRefuse
     ASSERT_FALSE(part.isEmpty());
     ASSERT_TRUE(testsupport::makeExt4(part, QStringLiteral("PART")));
     std::filesystem::create_directory(tool.dir.path("part"));
-    auto partMount = std::make_unique<Mount>(part, root + "part");
+    auto partMount = std::make_unique<Mount>(part, root + "part", Mount::readOnly());
     ASSERT_TRUE(partMount->ok()) << s(partMount->why());
 
     const std::string wholeReason =

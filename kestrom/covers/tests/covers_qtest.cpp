@@ -193,7 +193,15 @@ private slots:
         auto w = startWindow();
         server_->route(QStringLiteral("/wii/cover/EN/KTAP01.png"),
                        CoverServer::picture(testsupport::somePng(10), CoverServer::Behaviour::StallBeforeHeaders));
-        QTimer::singleShot(100, w.get(), [&w] { w->close(); });
+        // The window closes once the stalled request has reached the server.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, w.get(), [&] {
+            if (server_->requests().isEmpty()) return;
+            closer.stop();
+            w->close();
+        });
+        closer.start();
         w->MnuAllUSB->trigger();
         // The stalled request ended, no further one started and no report box came up.
         QCOMPARE(server_->requests(), QStringList{QStringLiteral("/wii/cover/EN/KTAP01.png")});

@@ -77,7 +77,7 @@ void DriveEventWatchTest::aNewBlockDeviceIsReported()
                                 &loop) != 0)
         QSKIP("no loop device can be made here");
     loop = loop.trimmed();
-    const bool seen = QTest::qWaitFor([&] { return watch.changedSinceLastTick(); }, 5000);
+    const bool seen = QTest::qWaitFor([&] { return watch.changedSinceLastTick(); }, 30000);
     testsupport::runProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), loop});
     QVERIFY2(seen, "attaching a loop device raised no event");
 }

@@ -39,7 +39,7 @@ TEST(LoopDeviceRawWrite, WritesReachOnlyTheListedDeviceWhileNothingUsesIt)
     ASSERT_TRUE(testsupport::makeExt4(loop.path(), QStringLiteral("BUSY")));
     const QString folder = dir.filePath(QStringLiteral("mnt"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    testsupport::Mount mount(loop.path(), folder);
+    testsupport::Mount mount(loop.path(), folder, testsupport::Mount::readOnly());
     ASSERT_TRUE(mount.ok()) << mount.why().toStdString();
     const QByteArray before = testsupport::firstBytes(loop.path(), 4096);
     EXPECT_TRUE(ReadRaw(platformDeviceOpener(app.path(), identity), drive, 0, 0, 512).has_value());

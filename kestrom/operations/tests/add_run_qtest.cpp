@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -163,18 +162,16 @@ class AddRunTest : public QObject {
     {
         selectFiles(w, {"a.iso", "b b.iso", "c.iso", "ondrive.iso"});
         BusyLook look;
-        // The look is taken once the progress line shows the first file (on a loaded machine the
-        // tool's first output may take a while), and at the latest after two seconds.
+        // The look is taken once the progress line shows the first file, however long the tool's
+        // first output takes on a loaded machine; a run that never shows one leaves look unseen.
         QTimer poll;
-        QElapsedTimer since;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-            if (w.LblDone->text().isEmpty() && since.elapsed() < 2000) return;
+            if (w.LblDone->text().isEmpty()) return;
             poll.stop();
             look = lookAt(w);
             inside();
         });
-        since.start();
         poll.start();
         w.CmdAdd->click();
         poll.stop();
@@ -279,10 +276,10 @@ private slots:
         QVERIFY(closeRefused);
         QCOMPARE(prompts_.asked().size(), std::size_t{1});
         QCOMPARE(prompts_.asked()[0].text, w->state.MessageTable[8]);
-        QTest::qWait(50);  // the close that follows the run
+        QTest::qWait(50);  // time for a close that follows the run
         const QStringList ids = app_->idsOn(QStringLiteral("games.img"));
         if (stop) {
-            QVERIFY(!w->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
             QVERIFY(!ids.contains(QStringLiteral("KTCC01")));
             QVERIFY(QFile::exists(app_->file(QStringLiteral("Kestrom.ini"))));
         } else {

@@ -124,7 +124,7 @@ private slots:
         if (!loop.ok()) QSKIP(qPrintable(loop.why()));
         QVERIFY(testsupport::makeExt4(loop.path(), QStringLiteral("INUSE")));
         const QString folder = app_->folder(QStringLiteral("mnt"));
-        testsupport::Mount mount(loop.path(), folder);
+        testsupport::Mount mount(loop.path(), folder, testsupport::Mount::readOnly());
         QVERIFY2(mount.ok(), qPrintable(mount.why()));
         const QChar letter = letterOfDevice(app_->path(), loop.path());
         QVERIFY2(!letter.isNull(), "the loop device got no letter");
