@@ -4,6 +4,7 @@
 #include "kestrom/isolist/IsoItem.h"
 #include "kestrom/localisation/MessageTable.h"
 #include "kestrom/titles/TitlesDatabase.h"
+#include "kestrom/tool/OutputMode.h"
 
 #include <QMap>
 #include <QString>
@@ -43,7 +44,7 @@ struct AppState {
     QString UnpackDir;              // folder under which archives are unpacked, ends in "/"
     QStringList Passwords{QString()};  // known archive passwords, at least one entry
     bool PasswordOk = false;
-    int OutputMode = 0;             // 0 idle, 1 each chunk, 2 adding, 3 probe, 4 unpacking, 5 last line
+    kestrom::OutputMode OutputMode = kOutputIdle;  // what the output monitor shows of tool output
     int BatchPosition = 0;          // 1-based number of the file being processed
     QString CurrentGameName;
     bool StopAfterFile = false;

@@ -7,6 +7,7 @@
 #include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/tool/ToolVerdicts.h"
 #include "kestrom/window/GameList.h"
 #include "platform/Paths.h"
 
@@ -72,7 +73,7 @@ void copyGame(Wbfs& window, const DriveGame& game, const QString& target, const 
         runConsoleCommand(window, wbfsTool(window).extractCiso(s.SelectedDrive, game.Id, image),
                           kOutputEachChunk);
     // A cut image would be added as a damaged game: only a whole one goes on.
-    if (extractionFailed(output) || !QFile::exists(image)) {
+    if (toolFailed(output) || !QFile::exists(image)) {
         setToolOutputText(window, output);
         return;
     }
