@@ -11,6 +11,7 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 #include "kestrom/window/WindowSession.h"
 #include "platform/AppInfo.h"
@@ -29,6 +30,10 @@
 namespace kestrom {
 namespace {
 
+constexpr int kMsgPasswordTitle = 45;
+constexpr int kMsgPasswordFor = 46;
+constexpr int kMsgAbortToIgnore = 47;
+
 constexpr qint64 kMaxPasswordsFileBytes = 1024 * 1024;
 
 // The environment variable through which the unrar console program gets a password.
@@ -38,16 +43,11 @@ struct ArchiveSession {
     bool toldStoreMissing = false;
 };
 
-const QString& message(const Wbfs& window, int n)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(n)];
-}
-
 QString askArchivePassword(Wbfs& window, const QString& archive)
 {
-    return window.prompts().input(message(window, 46) + QStringLiteral("\r\n") + archive + QStringLiteral("\r\n")
-                                      + message(window, 47),
-                                  message(window, 45), QString(), true);
+    return window.prompts().input(message(window, kMsgPasswordFor) + kBreak + archive + kBreak
+                                      + message(window, kMsgAbortToIgnore),
+                                  message(window, kMsgPasswordTitle), QString(), true);
 }
 
 // Stores the whole list when "Store Password" is ticked; where no store runs, the user is told

@@ -12,6 +12,7 @@
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 #include "kestrom/window/WindowSession.h"
 
@@ -43,11 +44,6 @@ struct IsoSession {
 IsoSession& session(Wbfs& window)
 {
     return windowSession<IsoSession>(window);
-}
-
-const QString& message(const Wbfs& window, int n)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(n)];
 }
 
 // The hourglass for as long as the object lives, whichever way the handler ends.
@@ -252,18 +248,27 @@ void MnuHideFnames_Click(Wbfs& window)
     rebuildIsoListRows(window);
 }
 
+constexpr int kMsgNotScannedTitle = 35;
+constexpr int kMsgWhatImages = 36;
+constexpr int kMsgNotScanned = 37;
+constexpr int kMsgRenameToIdNoDriveTitle = 38;
+constexpr int kMsgNoDriveForIds = 39;
+constexpr int kMsgRenameToNameNoDriveTitle = 43;
+constexpr int kMsgNoDriveForNames = 44;
+
 void renameSelected(Wbfs& window, RenameTarget target)
 {
     AppState& s = window.state;
     if (!session(window).created && s.IsoItems.size() <= 1) {
-        window.prompts().message(message(window, 36) + QStringLiteral("\r\n") + message(window, 37),
-                                 message(window, 35), common::MsgButtons::Ok,
+        window.prompts().message(message(window, kMsgWhatImages) + kBreak + message(window, kMsgNotScanned),
+                                 message(window, kMsgNotScannedTitle), common::MsgButtons::Ok,
                                  common::MsgIcon::Critical, common::MsgAnswer::Ok);
         return;
     }
     if (!s.IsoListValid) {
         const bool byId = target == RenameTarget::Id;
-        window.prompts().message(message(window, byId ? 39 : 44), message(window, byId ? 38 : 43),
+        window.prompts().message(message(window, byId ? kMsgNoDriveForIds : kMsgNoDriveForNames),
+                                 message(window, byId ? kMsgRenameToIdNoDriveTitle : kMsgRenameToNameNoDriveTitle),
                                  common::MsgButtons::Ok, common::MsgIcon::Critical,
                                  common::MsgAnswer::Ok);
         return;

@@ -181,7 +181,7 @@ void CmdAdd_Click(Wbfs& window)
     run.StartTime = QTime::currentTime();
     window.state.StopAfterFile = false;
     {
-        const WindowRun busy(window, {.busyExcept = window.CmdAdd, .running = &run.running, .outputMode = kOutputIdle});
+        const WindowRun busy(window, window.CmdAdd, run.running, kOutputIdle);
         window.CmdAdd->setText(message(window, kMsgStop));
         addRun(window);
         const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());

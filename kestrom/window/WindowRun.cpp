@@ -4,18 +4,25 @@
 
 namespace kestrom {
 
-WindowRun::WindowRun(Wbfs& window, WindowRunOptions options) : window_(window), options_(options)
+WindowRun::WindowRun(Wbfs& window, const QObject* busyExcept, bool& running,
+                     std::optional<OutputMode> outputMode)
+    : window_(window), busyExcept_(busyExcept), running_(&running), outputMode_(outputMode)
 {
-    if (options_.running != nullptr) *options_.running = true;
-    if (options_.busyExcept != nullptr) window_.EnDisable(false, options_.busyExcept, false);
-    if (options_.outputMode) window_.state.OutputMode = *options_.outputMode;
+    *running_ = true;
+    window_.EnDisable(false, busyExcept_, false);
+    if (outputMode_) window_.state.OutputMode = *outputMode_;
+}
+
+WindowRun::WindowRun(Wbfs& window, OutputMode outputMode) : window_(window), outputMode_(outputMode)
+{
+    window_.state.OutputMode = outputMode;
 }
 
 WindowRun::~WindowRun()
 {
-    if (options_.busyExcept != nullptr) window_.EnDisable(false, options_.busyExcept, true);
-    if (options_.outputMode) window_.state.OutputMode = kOutputIdle;
-    if (options_.running != nullptr) *options_.running = false;
+    if (running_ != nullptr) window_.EnDisable(false, busyExcept_, true);
+    if (outputMode_) window_.state.OutputMode = kOutputIdle;
+    if (running_ != nullptr) *running_ = false;
 }
 
 } // namespace kestrom

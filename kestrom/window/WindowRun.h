@@ -9,29 +9,26 @@ namespace kestrom {
 
 class Wbfs;
 
-// What a long run of a handler sets on the window for as long as it lasts. Every field is
-// optional; what is not named is left alone.
-struct WindowRunOptions {
-    // The window is busy (Wbfs::EnDisable): every control but LblDone and this one disabled.
-    const QObject* busyExcept = nullptr;
-    // Set while the run lasts: the handler's own "a run is in progress".
-    bool* running = nullptr;
-    // OutputMode while the run lasts; kOutputIdle once it has ended.
-    std::optional<OutputMode> outputMode;
-};
-
-// One run of a handler, from construction to destruction: the state of the options is entered
-// at the start and left at the end, whichever way the run ends (a return from any step).
+// One long run of a handler, from construction to destruction: what it sets on the window at
+// its start is taken back at its end, whichever way the run ends (a return from any step).
 class WindowRun {
 public:
-    WindowRun(Wbfs& window, WindowRunOptions options);
+    // A run that holds the window: busy (Wbfs::EnDisable: every control but LblDone and
+    // busyExcept disabled) and running true while it lasts; with an output mode, OutputMode is
+    // that while it lasts and kOutputIdle after it.
+    WindowRun(Wbfs& window, const QObject* busyExcept, bool& running,
+              std::optional<OutputMode> outputMode = std::nullopt);
+    // A run that leaves the window usable: only OutputMode, kOutputIdle after it.
+    WindowRun(Wbfs& window, OutputMode outputMode);
     ~WindowRun();
     WindowRun(const WindowRun&) = delete;
     WindowRun& operator=(const WindowRun&) = delete;
 
 private:
     Wbfs& window_;
-    WindowRunOptions options_;
+    const QObject* busyExcept_ = nullptr;
+    bool* running_ = nullptr;
+    std::optional<OutputMode> outputMode_;
 };
 
 } // namespace kestrom
