@@ -10,6 +10,13 @@
 namespace kestrom {
 namespace {
 
+constexpr std::size_t kMsgCoverSizeTitle = 73;
+constexpr std::size_t kMsgDiscArtSize = 74;
+constexpr std::size_t kMsgCoverWidthTitle = 75;
+constexpr std::size_t kMsgCoverWidth = 76;
+constexpr std::size_t kMsgCoverHeightTitle = 77;
+constexpr std::size_t kMsgCoverHeight = 78;
+
 constexpr std::array<const char*, 21> kStatusTexts = {
     "",
     "Generic Error.",
@@ -96,10 +103,10 @@ void askCoverSize(common::Prompts& prompts, const MessageTable& messages, int& c
         coverWidth = 160;
     if (coverHeight == 0)
         coverHeight = 225;
-    const int width = answerNumber(prompts.input(messages[76], messages[75], QString::number(coverWidth), false));
+    const int width = answerNumber(prompts.input(messages[kMsgCoverWidth], messages[kMsgCoverWidthTitle], QString::number(coverWidth), false));
     if (width == 0)
         return;
-    const int height = answerNumber(prompts.input(messages[78], messages[77], QString::number(coverHeight), false));
+    const int height = answerNumber(prompts.input(messages[kMsgCoverHeight], messages[kMsgCoverHeightTitle], QString::number(coverHeight), false));
     if (height == 0)
         return;
     coverHeight = height;
@@ -110,7 +117,7 @@ void askDiscArtSize(common::Prompts& prompts, const MessageTable& messages, int&
 {
     if (discArtSize == 0)
         discArtSize = 160;
-    const int size = answerNumber(prompts.input(messages[74], messages[73], QString::number(discArtSize), false));
+    const int size = answerNumber(prompts.input(messages[kMsgDiscArtSize], messages[kMsgCoverSizeTitle], QString::number(discArtSize), false));
     if (size != 0)
         discArtSize = size;
 }
