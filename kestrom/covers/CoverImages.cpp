@@ -58,6 +58,12 @@ int answerNumber(const QString& answer)
     return settingsNumber(answer).value_or(0);
 }
 
+// The number the user answers to a question that offers current; 0 for no number or a cancel.
+int askNumber(common::Prompts& prompts, const QString& text, const QString& title, int current)
+{
+    return answerNumber(prompts.input(text, title, QString::number(current), false));
+}
+
 } // namespace
 
 CoverPicture LoadCoverPicture(const QString& path)
@@ -103,10 +109,10 @@ void askCoverSize(common::Prompts& prompts, const MessageTable& messages, int& c
         coverWidth = 160;
     if (coverHeight == 0)
         coverHeight = 225;
-    const int width = answerNumber(prompts.input(messages[kMsgCoverWidth], messages[kMsgCoverWidthTitle], QString::number(coverWidth), false));
+    const int width = askNumber(prompts, messages[kMsgCoverWidth], messages[kMsgCoverWidthTitle], coverWidth);
     if (width == 0)
         return;
-    const int height = answerNumber(prompts.input(messages[kMsgCoverHeight], messages[kMsgCoverHeightTitle], QString::number(coverHeight), false));
+    const int height = askNumber(prompts, messages[kMsgCoverHeight], messages[kMsgCoverHeightTitle], coverHeight);
     if (height == 0)
         return;
     coverHeight = height;
@@ -117,7 +123,7 @@ void askDiscArtSize(common::Prompts& prompts, const MessageTable& messages, int&
 {
     if (discArtSize == 0)
         discArtSize = 160;
-    const int size = answerNumber(prompts.input(messages[kMsgDiscArtSize], messages[kMsgCoverSizeTitle], QString::number(discArtSize), false));
+    const int size = askNumber(prompts, messages[kMsgDiscArtSize], messages[kMsgCoverSizeTitle], discArtSize);
     if (size != 0)
         discArtSize = size;
 }

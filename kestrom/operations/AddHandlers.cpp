@@ -73,7 +73,8 @@ QString addArchiveToDrive(Wbfs& window, const QString& path, int itemIndex)
         const common::MsgAnswer answer = window.prompts().message(
             message(window, kMsgNoSpaceToUnrar) + s.UnpackDir + kBreak + message(window, kMsgNeedMinimum) + kBreak
                 + message(window, kMsgNewTempFolder),
-            message(window, kMsgUnrarAndAdd), common::MsgButtons::OkCancel, common::MsgIcon::Critical, common::MsgAnswer::Ok);
+            message(window, kMsgUnrarAndAdd), common::MsgButtons::OkCancel, common::MsgIcon::Critical,
+            common::MsgAnswer::Ok);
         if (answer != common::MsgAnswer::Ok)
             return QString();
         const QString folder = window.prompts().browseForFolder(QStringLiteral("Select Directory"));
