@@ -44,7 +44,7 @@ std::optional<std::uint64_t> trimContainer(Partition& partition, std::string* er
     auto g = geometryFromHead(static_cast<std::uint32_t>(bytes >> old.hdSectorShift), old.hdSectorShift, old.blockShift,
                               bytes, error, true);
     if (!g) return std::nullopt;
-    platform::RawDevice& device = partition.device();
+    platform::BlockDevice& device = partition.device();
     std::vector<unsigned char> zeros(old.freeTableSize, 0);
     std::vector<bool> used(blocks, false);
     for (std::uint16_t b : entry->blocks) used[b] = true;
@@ -199,7 +199,7 @@ bool FolderDrive::renameGame(const FolderGame& game, const std::string& titleUtf
     if (!entry) return false;
     unsigned char title[kTitleLength] = {};
     std::memcpy(title, bytes.data(), bytes.size());
-    platform::RawDevice& device = partition->device();
+    platform::BlockDevice& device = partition->device();
     const Geometry& g = partition->geometry();
     // The disc's own header in its first block, then the copy in the disc info that lists read.
     if (!entry->blocks.empty() && entry->blocks[0] != 0 &&

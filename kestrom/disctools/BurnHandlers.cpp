@@ -32,7 +32,8 @@ QString chooseBurner(Wbfs& window)
 {
     const QStringList burners = installedBurners(&findProgram);
     const QString folder = burners.isEmpty() ? QString() : QFileInfo(burners.first()).absolutePath();
-    return window.prompts().openFile(message(window, kMsgSelectBurner), folder, burnProgramFilter(burners),
+    return window.prompts().openFile(message(window, kMsgSelectBurner), folder,
+                                     burnProgramFilter(burners, window.state.MessageTable),
                                      QString());
 }
 
@@ -45,7 +46,7 @@ bool startBurner(Wbfs& window, const QString& program, const QString& image)
                      false);
     if (!started.ok()) {
         showError(window,
-                  QLatin1String(kTextBurnerNotStarted) + program + kBreak +
+                  message(window, kTextBurnerNotStarted) + program + kBreak +
                       QString::fromLocal8Bit(std::strerror(started.errorCode)),
                   message(window, kMsgBurnIso));
         return false;

@@ -31,7 +31,7 @@ QString extractProgressText(const MessageTable& messages, int mode, quint64 byte
     case VELLARD_RETRYING: return messages[kMsgRetrying];
     case VELLARD_DONE: return messages[kMsgDone];
     default:
-        return QLatin1String(kTextCopyFailed) + QString::fromLocal8Bit(std::strerror(error));
+        return messages[kTextCopyFailed] + QString::fromLocal8Bit(std::strerror(error));
     }
 }
 

@@ -104,7 +104,7 @@ void extractSelected(Wbfs& window, ExtractKind kind)
             continue;
         }
         // The image kept another name than the chosen one: say where it is, where it is seen.
-        const QString note = extractOutcomeNote(outcome, toolPath, chosen);
+        const QString note = extractOutcomeNote(outcome, toolPath, chosen, window.state.MessageTable);
         if (!note.isEmpty())
             window.prompts().message(note, message(window, kMsgExtract), common::MsgButtons::Ok,
                                      common::MsgIcon::Information, common::MsgAnswer::Ok);
@@ -144,7 +144,7 @@ std::optional<std::pair<QString, int>> formatQuestionText(Wbfs& window, const QS
     QString text = notEmpty       ? message(window, kMsgDriveNotEmpty) + kBreak
                    : notRemovable ? message(window, kMsgNotRemovable) + kBreak
                                   : QString();
-    if (!isEmptyWbfs(contents)) text += driveContentsText(contents) + kBreak;
+    if (!isEmptyWbfs(contents)) text += driveContentsText(contents, window.state.MessageTable) + kBreak;
     text += message(window, notRemovable ? kMsgFormatNotRemovable : kMsgFormatDrive) + root;
     return std::make_pair(text, notRemovable ? kMsgFormatNotRemovableTitle : kMsgFormatTitle);
 }

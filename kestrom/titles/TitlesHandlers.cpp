@@ -69,7 +69,7 @@ void saveLines(Wbfs& window, const QString& path, const QStringList& lines)
 {
     if (writeTitlesFile(path, formatTitleLines(lines)))
         return;
-    window.prompts().message(QLatin1String(titlestexts::kWriteFailed) + kBreak + path,
+    window.prompts().message(message(window, titlestexts::kWriteFailed) + kBreak + path,
                              message(window, kMessageSaveTitle), common::MsgButtons::Ok,
                              common::MsgIcon::Critical, common::MsgAnswer::Ok);
 }
