@@ -18,7 +18,6 @@
 #include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 #include "kestrom/window/WindowRun.h"
-#include "kestrom/window/WindowSession.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -51,18 +50,6 @@ constexpr int kMsgAdd = 53;
 
 // The size of a single-layer Wii disc image: the room an archive needs for unpacking.
 constexpr double kUnpackSpaceBytes = 4699979776.0;
-
-// One window's add run: running from its start until the window is no longer busy.
-struct AddSession {
-    bool running = false;
-    bool closeWhenDone = false;  // the window was asked to close during the run
-    QTime StartTime;
-};
-
-AddSession& session(Wbfs& window)
-{
-    return windowSession<AddSession>(window);
-}
 
 // An archive: room for unpacking under UnpackDir (another folder may be chosen), the archive
 // unpacked into a work folder, its image added, and the work folder removed whatever happened.
@@ -110,7 +97,7 @@ void askToStop(Wbfs& window)
 }
 
 // The end steps once the window is no longer busy, whichever way the run ended.
-void endRun(Wbfs& window, AddSession& run)
+void endRun(Wbfs& window, AddRunState& run)
 {
     rebuildIsoListRows(window);
     if (run.closeWhenDone) {
@@ -174,7 +161,7 @@ void addRun(Wbfs& window)
 
 void CmdAdd_Click(Wbfs& window)
 {
-    AddSession& run = session(window);
+    AddRunState& run = window.state.AddRun;
     if (run.running) {
         askToStop(window);
         return;
@@ -235,7 +222,7 @@ void connectAddHandlers(Wbfs& window)
     // Closing the window during a run asks the stop question: Yes stops as Stop does (the file
     // being added is finished) and closes when the run has ended; No keeps the window and the run.
     window.addCloseGuard([&window] {
-        AddSession& run = session(window);
+        AddRunState& run = window.state.AddRun;
         if (!run.running) return true;
         const common::MsgAnswer answer =
             window.prompts().message(message(window, kMsgWaitForFile), message(window, kMsgStopAdding),
