@@ -2,6 +2,7 @@
 
 #include "kestrom/core/SettingsFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -126,6 +127,18 @@ void askDiscArtSize(common::Prompts& prompts, const MessageTable& messages, int&
     const int size = askNumber(prompts, messages[kMsgDiscArtSize], messages[kMsgCoverSizeTitle], discArtSize);
     if (size != 0)
         discArtSize = size;
+}
+
+bool isPictureData(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    return !image.isNull();
 }
 
 } // namespace kestrom

@@ -17,7 +17,7 @@ constexpr std::size_t kMsgDone = 102;
 
 QString megabytes(quint64 bytes)
 {
-    // Half a MiB rounds to the even neighbour, as the integer conversion of the design does.
+    // Whole MiB; half a MiB rounds to the even neighbour (round half to even).
     return QString::number(static_cast<qint64>(std::nearbyint(static_cast<double>(bytes) / 1048576.0)));
 }
 

@@ -1,7 +1,9 @@
 #include "kestrom/tool/OutputMonitor.h"
 
-#include "ToolTestSupport.h"
 #include "kestrom/tool/Dos.h"
+#include "testsupport/Application.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,7 @@ struct MonitorFixture {
         runner.OnReceiveOutputs = [this](const QString& text) { monitor.OnReceiveOutputs(text); };
     }
 
-    static void application() { kestrom::test::application(); }
+    static void application() { testsupport::ensureCoreApplication(); }
 };
 
 TEST(OutputMonitor, EachChunkModeEndsShowingTheWholeOutput)
