@@ -79,7 +79,7 @@ void verifyIdle(const Wbfs& w)
     QCOMPARE(w.CmdAdd->text(), w.state.MessageTable[53]);
     QVERIFY(w.CmdSetIso->isEnabled() && w.LstNew->isEnabled() && w.Drives->isEnabled());
     QVERIFY(w.MnuSettings->menuAction()->isEnabled() && w.CmdFormat->isEnabled());
-    QCOMPARE(w.state.OutputMode, 0);
+    QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
 }
 
 void verifyAddTime(const AppFolder& app)
