@@ -38,6 +38,15 @@ protected:
         limits.wholeMs = 20000;
         return DownloadOptions{limits, nullptr};
     }
+    // Bounds a loaded machine never reaches, for the answers that are not meant to stall.
+    static DownloadOptions patient()
+    {
+        DownloadLimits limits;
+        limits.connectMs = 30000;
+        limits.stallMs = 30000;
+        limits.wholeMs = 60000;
+        return DownloadOptions{limits, nullptr};
+    }
 
     CoverServer server;
     QTemporaryDir dir;
@@ -53,7 +62,7 @@ TEST_F(Download, GoodAnswerReplacesTheFile)
     server.route(QStringLiteral("/slow.png"), CoverServer::picture(png, CoverServer::Behaviour::Trickle));
     for (const char* path : {"/a.png", "/moved", "/slow.png"}) {
         ASSERT_TRUE(testsupport::writeFile(target("c.png"), "old"));
-        const auto r = kestrom::DownloadFile(server.base() + QLatin1String(path).mid(1), target("c.png"), quick());
+        const auto r = kestrom::DownloadFile(server.base() + QLatin1String(path).mid(1), target("c.png"), patient());
         EXPECT_TRUE(r.ok) << path << " " << r.error.toStdString();
         EXPECT_EQ(r.httpStatus, 200) << path;
         EXPECT_EQ(testsupport::readFile(target("c.png")), png) << path;
@@ -85,7 +94,9 @@ TEST_F(Download, FailuresLeaveTheFileAsItWas)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(testsupport::writeFile(target("c.png"), "the user's old cover"));
-        const auto r = kestrom::DownloadFile(server.base() + QLatin1String(c.path), target("c.png"), quick());
+        const bool stalls = c.failure == DownloadFailure::NoAnswer || c.failure == DownloadFailure::Stalled;
+        const auto r =
+            kestrom::DownloadFile(server.base() + QLatin1String(c.path), target("c.png"), stalls ? quick() : patient());
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.failure, c.failure) << c.path << " " << r.error.toStdString();
         EXPECT_EQ(r.httpStatus, c.status) << c.path;
@@ -98,7 +109,7 @@ TEST_F(Download, FailuresLeaveTheFileAsItWas)
 TEST_F(Download, RefusedBadAndOversizedRequestsWriteNothing)
 {
     server.routePicture(QStringLiteral("/big.png"), testsupport::somePng(3));
-    DownloadOptions small = quick();
+    DownloadOptions small = patient();
     small.limits.maxBytes = 100;
     EXPECT_EQ(kestrom::DownloadFile(server.base() + QStringLiteral("big.png"), target("b.png"), small).failure,
               DownloadFailure::TooLarge);
@@ -109,16 +120,16 @@ TEST_F(Download, RefusedBadAndOversizedRequestsWriteNothing)
         CoverServer gone;
         closedBase = gone.base();
     }
-    EXPECT_EQ(kestrom::DownloadFile(closedBase + QStringLiteral("x.png"), target("b.png"), quick()).failure,
+    EXPECT_EQ(kestrom::DownloadFile(closedBase + QStringLiteral("x.png"), target("b.png"), patient()).failure,
               DownloadFailure::Network);
     for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "not a url", ""})
-        EXPECT_EQ(kestrom::DownloadFile(QString::fromLatin1(url), target("b.png"), quick()).failure,
+        EXPECT_EQ(kestrom::DownloadFile(QString::fromLatin1(url), target("b.png"), patient()).failure,
                   DownloadFailure::BadUrl) << url;
     EXPECT_TRUE(filesLeft().isEmpty());
 
     // A folder that is not there.
     server.routePicture(QStringLiteral("/ok.png"), testsupport::somePng(4));
-    const auto r = kestrom::DownloadFile(server.base() + QStringLiteral("ok.png"), target("no/such/c.png"), quick());
+    const auto r = kestrom::DownloadFile(server.base() + QStringLiteral("ok.png"), target("no/such/c.png"), patient());
     EXPECT_EQ(r.failure, DownloadFailure::NotWritable);
 }
 
@@ -129,7 +140,15 @@ TEST_F(Download, StopEndsAStalledDownloadAtOnce)
     kestrom::DownloadStop stop;
     DownloadOptions options;  // the real bounds: only the Stop can end it early
     options.stop = &stop;
-    QTimer::singleShot(50, &stop, [&stop] { stop.request(); });
+    // Stop once the request has reached the server.
+    QTimer stopper;
+    stopper.setInterval(10);
+    QObject::connect(&stopper, &QTimer::timeout, &stop, [&] {
+        if (server.requests().isEmpty()) return;
+        stopper.stop();
+        stop.request();
+    });
+    stopper.start();
     const auto r = kestrom::DownloadFile(server.base() + QStringLiteral("silent"), target("s.png"), options);
     EXPECT_EQ(r.failure, DownloadFailure::Stopped);
     // Once stopped, no further request starts.
@@ -151,7 +170,7 @@ TEST_F(Download, AcceptDecidesBeforeAnythingIsWritten)
     };
     for (const Case& c : {Case{"p.png", true}, Case{"page", false}, Case{"half", false}}) {
         QFile::remove(target("p.png"));
-        const auto r = kestrom::DownloadFile(server.base() + QLatin1String(c.path), target("p.png"), quick(),
+        const auto r = kestrom::DownloadFile(server.base() + QLatin1String(c.path), target("p.png"), patient(),
                                              kestrom::isPictureData);
         EXPECT_EQ(r.ok, c.kept) << c.path;
         EXPECT_EQ(QFile::exists(target("p.png")), c.kept) << c.path;
