@@ -1,7 +1,10 @@
 // wbfs_win on folder drives: FAT32, exFAT and NTFS images mounted through FUSE, games as
 // one-disc WBFS files under wbfs/, cross-checked with wit.
 #include "wbfs/tests/FuseMounts.h"
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace testsupport;
 using namespace wbfs::test;
 namespace fs = std::filesystem;
 
@@ -26,7 +30,7 @@ void writeNew(const std::string& path, const std::vector<unsigned char>& bytes)
 }
 
 // A disc with a real (fake-signed) game partition, built by wit from a small folder.
-std::string makeWitDisc(const TempDir& dir, const std::string& id, const std::string& title)
+std::string makeWitDisc(const TempFolder& dir, const std::string& id, const std::string& title)
 {
     const std::string src = dir.path("src-" + id);
     fs::create_directories(src + "/sys");
@@ -65,8 +69,8 @@ class FolderDriveTest : public ::testing::TestWithParam<FsKind> {};
 
 TEST_P(FolderDriveTest, AddsListsExtractsRenamesAndRemovesAsWitReadsThem)
 {
-    TempDir dir;
-    TestMount mount(GetParam(), 1 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(GetParam(), 1 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     const std::string& root = mount.root();
     const std::string wit = makeWitDisc(dir, "RZZW01", "Wit Game: One?");
@@ -114,8 +118,8 @@ TEST_P(FolderDriveTest, AddsListsExtractsRenamesAndRemovesAsWitReadsThem)
 
 TEST_P(FolderDriveTest, ReadsAndRemovesWhatWitWrites)
 {
-    TempDir dir;
-    TestMount mount(GetParam(), 1 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(GetParam(), 1 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     const std::string& root = mount.root();
     // fusefat cannot shorten a file, which wit does at the end of a copy: there wit writes
@@ -157,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, FolderDriveTest,
 
 TEST(FolderDrive, ReadsSplitPiecesWwtWritesAndNamesAMissingPiece)
 {
-    TempDir dir;
+    TempFolder dir;
     // One byte in every 2 MiB block: 600 MiB stored, in three pieces of 256 MiB (pieces of
     // 4 GiB work alike and take minutes to write).
     std::vector<std::pair<std::uint64_t, std::uint64_t>> fill;
@@ -216,7 +220,7 @@ TEST(FolderDrive, ReadsSplitPiecesWwtWritesAndNamesAMissingPiece)
 
 TEST(FolderDrive, StrayFilesAndDuplicateIdsAreReportedAndLeftAlone)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string drive = dir.path("drive");
     fs::create_directories(drive);
     makeDisc(dir.path("a.iso"), "RZZD01", "Twice", 3 * MiB, {{2 * MiB, 100}});
@@ -248,7 +252,7 @@ TEST(FolderDrive, StrayFilesAndDuplicateIdsAreReportedAndLeftAlone)
 
 TEST(FolderDrive, InterruptedAddsAndRemovesLeaveOnlyWhatRepairDeletes)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string drive = dir.path("drive");
     fs::create_directories(drive);
     makeDisc(dir.path("a.iso"), "RZZK01", "Kept", 3 * MiB, {{2 * MiB, 100}});
@@ -289,8 +293,8 @@ TEST(FolderDrive, InterruptedAddsAndRemovesLeaveOnlyWhatRepairDeletes)
 TEST(FolderDrive, LargeGameOnFat32IsSplitIntoPiecesWitReads)
 {
     if (!std::getenv("KESTROM_LONG_TESTS")) GTEST_SKIP() << "set KESTROM_LONG_TESTS=1 to run (minutes)";
-    TempDir dir;
-    TestMount mount(FsKind::Fat32, 6 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(FsKind::Fat32, 6 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     // One byte of data in every 2 MiB block, so that the scrubbed game still fills 4.4 GiB.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> fill;
