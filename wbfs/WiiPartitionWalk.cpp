@@ -69,16 +69,17 @@ bool walkFst(Walk& walk, const std::vector<unsigned char>& fst)
     const std::uint64_t count = readBe32(fst.data() + 8);
     if (count == 0 || count > fst.size() / kFstEntryBytes) return walk.fail("the FST counts more entries than it holds");
     const std::size_t namesBegin = static_cast<std::size_t>(count * kFstEntryBytes);
-    const std::size_t namesLength = fst.size() - namesBegin;
+    // A name has an end when a zero follows its start somewhere in the table: found once here,
+    // since searching from every name's start reads the table once per entry.
+    const auto lastZero = std::find(fst.rbegin(), fst.rend() - static_cast<std::ptrdiff_t>(namesBegin), 0);
+    const std::size_t namesEnd = static_cast<std::size_t>(fst.rend() - lastZero) - namesBegin; // past the last zero
     // Ends of the directories that enclose the entry, innermost last.
     std::vector<std::uint64_t> ends{count};
     for (std::uint64_t i = 1; i < count; ++i) {
         const unsigned char* entry = fst.data() + i * kFstEntryBytes;
         while (ends.back() <= i) ends.pop_back(); // the root's end is count, never popped
         const std::size_t name = (std::size_t{entry[1]} << 16) | (std::size_t{entry[2]} << 8) | entry[3];
-        if (name >= namesLength ||
-            std::find(fst.begin() + static_cast<std::ptrdiff_t>(namesBegin + name), fst.end(), 0) == fst.end())
-            return walk.fail("an FST name has no end");
+        if (name >= namesEnd) return walk.fail("an FST name has no end");
         const std::uint64_t second = readBe32(entry + 4);
         const std::uint64_t third = readBe32(entry + 8);
         if (entry[0] & 1) {
