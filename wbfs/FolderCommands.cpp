@@ -2,6 +2,7 @@
 #include "wbfs/FolderCommands.h"
 
 #include "platform/Drives.h"
+#include "platform/FileSystems.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FolderDrive.h"
 #include "wbfs/PrintableText.h"
@@ -53,8 +54,14 @@ int cmdInfo(FolderRun& f)
         f.run.out.errorLine("could not get the size of " + f.drive.root());
         return kExitFailed;
     }
-    const std::uint64_t total = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
-    const std::uint64_t free = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    std::uint64_t total = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
+    std::uint64_t free = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    // A driver that reports no sizes (fusefat): what the file system's own tables say.
+    if (total == 0)
+        if (auto fileSystem = platform::fileSystemAt(f.drive.root())) {
+            total = fileSystem->totalBytes;
+            free = fileSystem->freeBytes;
+        }
     f.run.out.line("total:  " + gibText(total));
     f.run.out.line("used:   " + gibText(total > free ? total - free : 0));
     f.run.out.line("free:   " + gibText(free));
