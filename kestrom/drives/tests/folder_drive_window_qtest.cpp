@@ -120,9 +120,9 @@ private slots:
         QVERIFY(testsupport::writeDisc(isos + QStringLiteral("new.iso"), QStringLiteral("KTFN01"), "New: Game?", 3));
         // One game is on the stick before the window starts, written by the tool.
         QString output;
-        QCOMPARE(testsupport::runProgram(app.file(QStringLiteral("wbfs_win")),
-                                         {fat.root(), QStringLiteral("add"), isos + QStringLiteral("old.iso")}, &output),
-                 0);
+        const int firstAdd = testsupport::runProgram(app.file(QStringLiteral("wbfs_win")),
+                                                  {fat.root(), QStringLiteral("add"), isos + QStringLiteral("old.iso")}, &output);
+        QVERIFY2(firstAdd == 0, qPrintable(QString::number(firstAdd) + QLatin1Char(' ') + output));
         QVERIFY(app.attach(QLatin1Char('f'), fat.root()));
 
         auto w = kestrom::makeTestWindow(app.path(), &prompts_);
