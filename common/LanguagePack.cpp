@@ -1,5 +1,6 @@
 #include "common/LanguagePack.h"
 
+#include "common/EnglishTexts.h"
 #include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 
@@ -8,7 +9,7 @@
 namespace common {
 namespace {
 
-constexpr std::size_t kMaxMessages = 103;
+constexpr std::size_t kMaxMessages = kMessageCount;
 constexpr qint64 kMaxPackBytes = 1024 * 1024;
 
 // Splits file contents into lines. CR LF, LF and a lone CR all end a line; text after the last

@@ -35,7 +35,7 @@ struct LanguagePackData {
     QString creator;                 // exactly as in the file, not unscrambled
     std::vector<PackRecord> records;
     bool hasMarker = false;          // false: the file ended before "***Strings"
-    QStringList messages;            // message lines after the marker, at most 103
+    QStringList messages;            // message lines after the marker, at most kMessageCount
     bool operator==(const LanguagePackData&) const = default;
 };
 

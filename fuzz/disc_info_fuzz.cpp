@@ -8,6 +8,7 @@
 // point at, and the rest is written 0x40000 into that block, where a disc keeps its partition
 // tables.
 #include "fuzz/FuzzSupport.h"
+#include "platform/RawDevice.h"
 #include "wbfs/ByteOrder.h"
 #include "wbfs/Partition.h"
 #include "wbfs/StoragePlan.h"

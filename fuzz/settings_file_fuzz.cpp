@@ -1,5 +1,6 @@
-// Kestrom.ini as Kestrom reads it at start: 28 lines of "value / comment", flags, numbers and
-// paths taken against the application folder. The input is the file.
+// Kestrom.ini as Kestrom reads it at start: lines of "value / comment" (flags, numbers, paths
+// taken against the application folder, the cover server and titles database lines). The
+// input is the file.
 #include "fuzz/FuzzSupport.h"
 #include "kestrom/core/SettingsFile.h"
 

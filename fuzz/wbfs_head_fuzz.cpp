@@ -10,6 +10,7 @@
 // empty): every used slot costs a disc info read, a full table is the same work hundreds of
 // times over and slowed the search down a hundredfold. The disc infos have their own target.
 #include "fuzz/FuzzSupport.h"
+#include "platform/RawDevice.h"
 #include "wbfs/ByteOrder.h"
 #include "wbfs/Geometry.h"
 #include "wbfs/Partition.h"

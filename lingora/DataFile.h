@@ -57,6 +57,10 @@ EditorData parseDataFile(const QByteArray& contents);
 // Reads a data file; nullopt (error set) when it cannot be read or lists no control.
 std::optional<EditorData> readDataFile(const QString& path, QString* error);
 
+// When the data describes fewer messages than Kestrom has (a data file from before the later
+// messages), a note for the user that says so; empty otherwise.
+QString olderDataFileNote(const EditorData& data, const QString& path);
+
 // The data file to use: the one in the working folder, else the one beside the program;
 // empty text when neither exists.
 QString findDataFile(const QString& workingFolder, const QString& programFolder);

@@ -60,7 +60,8 @@ const std::array<MenuLevel, kMenuCount> kMenuLevels = {{
 
 // A box is its title and the lines shown under it. Empty messages are the title places of
 // boxes without a title (status words, dialog titles); 40 and 79 are titles shown alone, and 94
-// is an unused empty entry that stands alone so that no box holds an empty line.
+// is an unused empty entry that stands alone so that no box holds an empty line. A pack holds
+// one message per line of these boxes, in this order.
 const std::array<MessageBox, kMessageBoxCount> kMessageBoxes = {{
     {0, 1},   {2, 1},   {4, 2},   {7, 1},   {9, 3},   {13, 2},  {16, 1},  {18, 2},  {21, 2},
     {24, 2},  {27, 2},  {30, 2},  {33, 1},  {35, 2},  {38, 1},  {40, 0},  {41, 1},  {43, 1},
@@ -68,6 +69,11 @@ const std::array<MessageBox, kMessageBoxCount> kMessageBoxes = {{
     {64, 1},  {66, 1},  {68, 1},  {70, 2},  {73, 1},  {75, 1},  {77, 1},  {79, 0},  {80, 1},
     {82, 1},  {84, 1},  {86, 1},  {88, 1},  {90, 1},  {92, 1},  {94, 0},  {95, 1},  {97, 1},
     {99, 1},  {101, 1},
+    // Texts added after the first packs: untitled notes and refusals, grouped by where they
+    // are shown, two of them under a title of their own.
+    {103, 1}, {105, 1}, {107, 1}, {109, 3}, {113, 3}, {117, 3}, {121, 1}, {123, 1}, {125, 3},
+    {129, 3}, {133, 2}, {136, 2}, {139, 2}, {142, 3}, {146, 1}, {148, 1}, {150, 3}, {154, 2},
+    {157, 1}, {159, 2},
 }};
 
 // Every message that ends in a blank is followed by a value, so it carries a program part and
@@ -87,6 +93,11 @@ const std::array<ProgramPart, kProgramPartCount> kProgramParts = {{
     {69, "Game Title"},
     {71, "Game Title"},
     {98, "2048 MB"},
+    {122, "no game RSBE01 on the drive"},
+    {137, "/usr/lib/kestrom/Vellard.so"},
+    {140, "No medium found"},
+    {143, "/usr/bin/brasero"},
+    {152, "https://www.gametdb.com/wiitdb.txt?LANG=EN"},
 }};
 
 } // namespace lingora

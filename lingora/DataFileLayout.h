@@ -25,12 +25,12 @@ struct ProgramPart {
 };
 
 inline constexpr std::size_t kMenuCount = 53;
-inline constexpr std::size_t kMessageBoxCount = 47;
-inline constexpr std::size_t kProgramPartCount = 14;
+inline constexpr std::size_t kMessageBoxCount = 67;
+inline constexpr std::size_t kProgramPartCount = 19;
 
 // In menu-tree order, the same order as the menus of the caption table.
 extern const std::array<MenuLevel, kMenuCount> kMenuLevels;
-// In message order; together they cover messages 0 to 102 once each.
+// In message order; together they cover every message of common::kEnglishMessages once.
 extern const std::array<MessageBox, kMessageBoxCount> kMessageBoxes;
 extern const std::array<ProgramPart, kProgramPartCount> kProgramParts;
 

@@ -41,6 +41,10 @@ struct EditorData {
     std::vector<MessageGroup> MessageGroups;
     // Every DefaultLines element of every group in file order: line i of a pack's messages.
     QStringList DefaultMessageLines;
+    // A loaded pack's message lines past those the data file describes (an older data file
+    // knows fewer messages than Kestrom has), up to Kestrom's last message: not editable here,
+    // but saved again as they came, so no translation is lost.
+    QStringList LaterMessages;
 };
 
 } // namespace lingora

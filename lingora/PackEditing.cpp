@@ -1,5 +1,6 @@
 #include "lingora/PackEditing.h"
 
+#include "common/EnglishTexts.h"
 #include "common/SmallFiles.h"
 #include "common/TextCodec.h"
 #include "common/TextOperations.h"
@@ -49,6 +50,7 @@ common::LanguagePackData buildPack(const EditorData& data, const QString& creato
             pack.messages.append(savedMessageLine(group.Texts[j], english));
         }
     }
+    pack.messages += data.LaterMessages;
     return pack;
 }
 
@@ -78,6 +80,12 @@ void applyPack(EditorData& data, const common::LanguagePackData& pack)
             if (i >= pack.messages.size() || pack.messages[i] == QLatin1String("^")) return;
             if (j < group.Texts.size()) group.Texts[j] = pack.messages[i];
         }
+    }
+    // What an older data file has no slot for is kept as it came, so saving loses none of it.
+    data.LaterMessages.clear();
+    for (; i < pack.messages.size() && i < qsizetype(common::kMessageCount); ++i) {
+        if (pack.messages[i] == QLatin1String("^")) break;
+        data.LaterMessages.append(pack.messages[i]);
     }
 }
 

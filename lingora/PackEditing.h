@@ -31,7 +31,8 @@ bool savePack(const EditorData& data, const QString& creator, const QString& pat
 // index, for option buttons); records naming no listed control are passed over. Message line
 // i goes to the i-th text slot in file order (the order buildPack writes), so boxes that share
 // an English line keep their own translations. Reading stops at a "^" line or when the pack's
-// lines run out; texts the pack does not supply stay as they were.
+// lines run out; texts the pack does not supply stay as they were. Lines past the data's slots
+// (a data file older than the pack) are kept in LaterMessages.
 void applyPack(EditorData& data, const common::LanguagePackData& pack);
 // Reads path and applies it; the pack's creator line, or nullopt (error set) when the file
 // cannot be read.

@@ -28,6 +28,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const QString older = lingora::olderDataFileNote(*data, path);
+    if (!older.isEmpty())
+        prompts.message(older, title, common::MsgButtons::Ok, common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
+
     lingora::LngEd window(std::move(*data), prompts, QDir::currentPath());
     prompts.setParent(&window);
     window.show();

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/BlockDevice.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,7 @@ namespace platform {
 // A block device or image file opened for raw access at byte offsets. All offsets and lengths
 // are bytes from the start of the device. Calls never throw; failures are return values, and
 // lastError() describes the most recent one in words (the system's error text).
-class RawDevice {
+class RawDevice final : public BlockDevice {
 public:
     enum class Access { ReadOnly, ReadWrite };
 
@@ -29,7 +31,7 @@ public:
                                                  std::uint64_t pieceSize, std::uint64_t size,
                                                  Access access, std::string* error = nullptr);
 
-    ~RawDevice();
+    ~RawDevice() override;
     RawDevice(const RawDevice&) = delete;
     RawDevice& operator=(const RawDevice&) = delete;
 
@@ -39,28 +41,28 @@ public:
     unsigned long deviceNumber() const { return deviceNumber_; }
     bool writable() const { return writable_; }
     // Size in bytes: the device size (BLKGETSIZE64) or the file length at opening.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const override { return size_; }
     // Logical sector size (BLKSSZGET) of a block device; 512 for an image file.
-    std::uint32_t sectorSize() const { return sectorSize_; }
+    std::uint32_t sectorSize() const override { return sectorSize_; }
 
     // Reads exactly length bytes; false on an error or when the device ends before.
-    bool readAt(std::uint64_t offset, void* data, std::size_t length);
+    bool readAt(std::uint64_t offset, void* data, std::size_t length) override;
     // Reads up to length bytes; returns how many were read (fewer at the end), or -1 on error.
     std::int64_t readSome(std::uint64_t offset, void* data, std::size_t length);
     // Writes all length bytes; false when any could not be written.
-    bool writeAt(std::uint64_t offset, const void* data, std::size_t length);
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t length) override;
     // Pushes written data to the medium (fdatasync); false when that fails.
-    bool flush();
+    bool flush() override;
 
     // Advisory lock of a byte range (fcntl); results are informative only.
     bool lockRange(std::uint64_t offset, std::uint64_t length);
     bool unlockRange(std::uint64_t offset, std::uint64_t length);
 
-    int fd() const { return pieceFds_.size() > 1 ? -1 : fd_; }
+    int fd() const override { return pieceFds_.size() > 1 ? -1 : fd_; }
     // Whether the file with this device and inode number holds the device's bytes: the device
     // or image file itself, or one of its pieces.
-    bool holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const;
-    const std::string& lastError() const { return lastError_; }
+    bool holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const override;
+    const std::string& lastError() const override { return lastError_; }
 
 private:
     RawDevice() = default;

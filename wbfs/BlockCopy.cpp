@@ -128,4 +128,22 @@ bool BlockCopier::runDone()
     return writeback_.written(offset, length, error_);
 }
 
+bool copyDisc(DiscReader& from, DiscWriter& to, const ProgressFn& progress, std::string* error)
+{
+    AlignedBuffer buffer(kBufferBytes);
+    if (!buffer) return failWith(error, "out of memory");
+    const std::uint64_t total = from.size();
+    for (std::uint64_t offset = 0; offset < total; offset += kBufferBytes) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, total - offset));
+        if (from.mayHoldData(offset, n)) {
+            if (!from.read(offset, buffer.data(), n)) return failWith(error, "read error: " + from.lastError());
+            if (!to.write(offset, buffer.data(), n)) return failWith(error, to.lastError());
+        }
+        if (progress) progress(offset + n, total);
+    }
+    if (!to.finish(total)) return failWith(error, to.lastError());
+    return true;
+}
+
+
 } // namespace wbfs

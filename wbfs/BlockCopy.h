@@ -1,7 +1,7 @@
 #pragma once
 // Copying disc blocks into a partition: the buffers, the kernel copy, the writeback that keeps a
 // long copy's dirty memory bounded, and the walk over the blocks of a disc that hold data.
-#include "platform/RawDevice.h"
+#include "platform/BlockDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/FreeTable.h"
@@ -127,7 +127,7 @@ bool forEachStoredBlock(DiscReader& disc, const BlockCandidates& plan, std::uint
 // table receives the disc's block table.
 class BlockCopier {
 public:
-    BlockCopier(platform::RawDevice& device, const Geometry& geometry, DiscReader& disc,
+    BlockCopier(platform::BlockDevice& device, const Geometry& geometry, DiscReader& disc,
                 BlockAllocator& allocator, std::vector<std::uint16_t>& table, AlignedBuffer& buffer,
                 bool inKernel, std::string* error)
         : device_(device), geometry_(geometry), disc_(disc), allocator_(allocator), table_(table),
@@ -138,7 +138,7 @@ public:
     bool runDone();
 
 private:
-    platform::RawDevice& device_;
+    platform::BlockDevice& device_;
     const Geometry& geometry_;
     DiscReader& disc_;
     BlockAllocator& allocator_;

@@ -45,7 +45,7 @@ std::optional<std::uint64_t> trimContainer(Partition& partition, std::string* er
     auto g = geometryFromHead(static_cast<std::uint32_t>(bytes >> old.hdSectorShift), old.hdSectorShift, old.blockShift,
                               bytes, error, true);
     if (!g) return std::nullopt;
-    platform::RawDevice& device = partition.device();
+    platform::BlockDevice& device = partition.device();
     std::vector<unsigned char> zeros(old.freeTableSize, 0);
     std::vector<bool> used(blocks, false);
     for (std::uint16_t b : entry->blocks) used[b] = true;

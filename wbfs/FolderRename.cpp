@@ -44,7 +44,7 @@ bool FolderDrive::renameGame(const FolderGame& game, const std::string& titleUtf
     if (!entry) return false;
     unsigned char title[kTitleLength] = {};
     std::memcpy(title, bytes.data(), bytes.size());
-    platform::RawDevice& device = partition->device();
+    platform::BlockDevice& device = partition->device();
     const Geometry& g = partition->geometry();
     // The disc's own header in its first block, then the copy in the disc info that lists read.
     if (!entry->blocks.empty() && entry->blocks[0] != 0 &&

@@ -16,6 +16,13 @@ FreeTable FreeTable::decode(const Geometry& geometry, const unsigned char* bytes
     return table;
 }
 
+FreeTable FreeTable::fromUsed(const Geometry& geometry, const UsedBlocks& used)
+{
+    FreeTable table(geometry);
+    for (std::uint32_t b = 1; b < table.blockCount_; ++b) table.setFree(b, b >= used.size() || !used[b]);
+    return table;
+}
+
 std::vector<unsigned char> FreeTable::encode() const
 {
     std::vector<unsigned char> bytes(words_.size() * 4);
@@ -38,6 +45,12 @@ void FreeTable::setFree(std::uint32_t block, bool isFree)
         words_[bit / 32] |= 1u << (bit % 32);
     else
         words_[bit / 32] &= ~(1u << (bit % 32));
+}
+
+void FreeTable::markUsed(const UsedBlocks& used)
+{
+    for (std::uint32_t b = 1; b < blockCount_ && b < used.size(); ++b)
+        if (used[b]) setFree(b, false);
 }
 
 std::uint32_t FreeTable::freeCount() const

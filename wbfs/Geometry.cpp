@@ -1,6 +1,9 @@
 #include "wbfs/Geometry.h"
 
+#include "wbfs/ByteOrder.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace wbfs {
 namespace {
@@ -88,6 +91,21 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
     g.slotCount = (g.freeTableSector - 1) / infoSectors;
     if (g.slotCount > g.hdSectorSize - kDiscTableOffset) g.slotCount = g.hdSectorSize - kDiscTableOffset;
     return g;
+}
+
+bool hasWbfsMagic(const unsigned char* head)
+{
+    return std::memcmp(head, "WBFS", 4) == 0;
+}
+
+std::optional<Geometry> geometryFromHeadSector(const unsigned char* head, std::uint64_t deviceSize,
+                                               std::string* error, bool oneDiscFile)
+{
+    if (!hasWbfsMagic(head)) {
+        fail(error, "bad magic: not a WBFS partition");
+        return std::nullopt;
+    }
+    return geometryFromHead(readBe32(head + 4), head[8], head[9], deviceSize, error, oneDiscFile);
 }
 
 std::optional<Geometry> geometryForFormat(std::uint64_t deviceSize, std::uint32_t hdSectorSize,

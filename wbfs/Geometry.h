@@ -59,6 +59,15 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
                                          std::uint32_t blockShift, std::uint64_t deviceSize,
                                          std::string* error, bool oneDiscFile = false);
 
+// The head sector's signature: "WBFS" at byte 0.
+inline constexpr std::uint32_t kHeadFieldsSize = 12; // magic, hd sector count, two shifts, version, padding
+bool hasWbfsMagic(const unsigned char* head);
+
+// geometryFromHead with the fields of a head sector (at least kHeadFieldsSize bytes, big-endian
+// as WBFS stores them); fails with "bad magic" when it does not start with the signature.
+std::optional<Geometry> geometryFromHeadSector(const unsigned char* head, std::uint64_t deviceSize,
+                                               std::string* error, bool oneDiscFile = false);
+
 // The layout a format of deviceSize bytes with hd sectors of hdSectorSize bytes gets: the
 // smallest block size (2 MiB and up) whose block numbers fit 16 bits. A device with more hd
 // sectors than the head can count is formatted up to the largest count (2^32 - 1).

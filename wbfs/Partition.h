@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/RawDevice.h"
+#include "platform/BlockDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/FreeTable.h"
 #include "wbfs/Geometry.h"
@@ -61,23 +61,24 @@ struct BlockCandidates {
 // Called with bytes done and bytes in total while a disc is copied.
 using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// A WBFS partition on a device or image file. Writes are ordered so that an interruption at
-// any point leaves no disc pointing at a free or shared block: an add writes the data, then
-// the disc info, then the free table, then the slot byte; a remove clears the slot byte
-// before it frees the blocks. Each step is flushed before the next.
+// A WBFS partition on a device or image file (or any BlockDevice). Writes are ordered so that
+// an interruption at any point, whatever the device's cache has written back by then, leaves
+// no disc pointing at a free or shared block or at blocks that do not hold its data: an add
+// writes the data, then the disc info and the free table, then the slot byte; a remove clears
+// the slot byte before it frees the blocks. Each step is flushed before the next.
 class Partition {
 public:
     // Reads and checks the head and free table; nullptr with *error ("bad magic", "bad head: ...")
     // when the device holds no usable WBFS partition. oneDiscFile: the device is a game file
     // (see geometryFromHead).
-    static std::unique_ptr<Partition> open(std::unique_ptr<platform::RawDevice> device,
+    static std::unique_ptr<Partition> open(std::unique_ptr<platform::BlockDevice> device,
                                            std::string* error, bool oneDiscFile = false);
     // Writes an empty WBFS partition over the whole device, with the layout
     // geometryForFormat gives for its size and sector size.
-    static bool format(platform::RawDevice& device, std::string* error);
+    static bool format(platform::BlockDevice& device, std::string* error);
 
     const Geometry& geometry() const { return geometry_; }
-    platform::RawDevice& device() { return *device_; }
+    platform::BlockDevice& device() { return *device_; }
     std::uint32_t freeBlockCount() const { return freeTable_.freeCount(); }
     bool isBlockFree(std::uint32_t block) const { return freeTable_.isFree(block); }
 
@@ -122,19 +123,27 @@ public:
 
 private:
     Partition() = default;
+    // The steps of an add, in the order they reach the medium.
+    std::optional<std::uint32_t> slotForDisc(DiscReader& disc, unsigned char* header, std::string* error);
+    bool storeBlocks(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
+                     BlockAllocator& allocator, std::vector<std::uint16_t>& blockTable, std::string* error);
+    bool writeDiscInfo(std::uint32_t slot, const unsigned char* header,
+                       const std::vector<std::uint16_t>& blockTable, std::string* error);
     bool writeFreeTable(const FreeTable& table, std::string* error);
-    bool writeHead(std::string* error);
+    bool flush(std::string* error);
+    // Sets the slot's byte in the head and writes the head through to the medium; on failure
+    // the byte is set back.
+    bool writeSlotByte(std::uint32_t slot, unsigned char value, std::string* error);
     std::optional<std::uint32_t> firstFreeSlot() const;
     void noteLegacyTable(const UsedBlocks& used, CheckReport& report);
 
-    std::unique_ptr<platform::RawDevice> device_;
+    std::unique_ptr<platform::BlockDevice> device_;
     Geometry geometry_;
     std::vector<unsigned char> head_;     // hd sector 0
     FreeTable freeTable_;
 };
 
-// Copies a plain disc into a writer, leaving out ranges the reader knows to be empty, with
-// buffers of chunkSize bytes.
+// Copies a plain disc into a writer, leaving out ranges the reader knows to be empty.
 bool copyDisc(DiscReader& from, class DiscWriter& to, const ProgressFn& progress, std::string* error);
 
 } // namespace wbfs

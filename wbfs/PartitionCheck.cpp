@@ -91,13 +91,11 @@ std::optional<RepairReport> Partition::repair(std::string* error)
 {
     auto used = usedBlocks(error);
     if (!used) return std::nullopt;
+    const TableDamage damage = tableDamage(*used);
     RepairReport report;
-    FreeTable table(geometry_);
-    for (std::uint32_t b = 1; b < geometry_.blockCount; ++b) {
-        table.setFree(b, !(*used)[b]);
-        if ((*used)[b] && freeTable_.isFree(b)) ++report.markedUsedBlocks;
-        if (!(*used)[b] && !freeTable_.isFree(b)) ++report.freedBlocks;
-    }
+    report.markedUsedBlocks = damage.usedMarkedFree;
+    report.freedBlocks = damage.leaked;
+    FreeTable table = FreeTable::fromUsed(geometry_, *used);
     // Nothing is written when the table already says exactly this.
     if (table == freeTable_ && !freeTable_.marksPastEndFree()) return report;
     // The table's sectors whole: the table, then zeros to the end of block 0.

@@ -7,7 +7,7 @@
 
 namespace wbfs {
 
-bool Partition::format(platform::RawDevice& device, std::string* error)
+bool Partition::format(platform::BlockDevice& device, std::string* error)
 {
     auto g = geometryForFormat(device.size(), device.sectorSize(), error);
     if (!g) return false;
@@ -26,9 +26,7 @@ bool Partition::format(platform::RawDevice& device, std::string* error)
                 return failWith(error, "could not write the WBFS disc infos: " + device.lastError());
         }
     }
-    FreeTable free(*g);
-    for (std::uint32_t block = 1; block < g->blockCount; ++block) free.setFree(block, true);
-    const std::vector<unsigned char> table = free.encode();
+    const std::vector<unsigned char> table = FreeTable::fromUsed(*g, UsedBlocks{}).encode(); // all free
     if (!device.writeAt(g->freeTableOffset(), table.data(), table.size()) || !device.flush())
         return failWith(error, "could not write the WBFS free table: " + device.lastError());
     std::memcpy(sector.data(), "WBFS", 4);

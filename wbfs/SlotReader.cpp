@@ -7,7 +7,7 @@
 
 namespace wbfs {
 
-SlotReader::SlotReader(platform::RawDevice& device, const Geometry& geometry, std::vector<std::uint16_t> blocks)
+SlotReader::SlotReader(platform::BlockDevice& device, const Geometry& geometry, std::vector<std::uint16_t> blocks)
     : device_(device), geometry_(geometry), blocks_(std::move(blocks))
 {
     std::uint64_t last = 0;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/RawDevice.h"
+#include "platform/BlockDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/Geometry.h"
 
@@ -13,14 +13,14 @@ namespace wbfs {
 // stored block, and at least the single-layer size for a disc with partitions.
 class SlotReader final : public DiscReader {
 public:
-    SlotReader(platform::RawDevice& device, const Geometry& geometry, std::vector<std::uint16_t> blocks);
+    SlotReader(platform::BlockDevice& device, const Geometry& geometry, std::vector<std::uint16_t> blocks);
     std::uint64_t size() const override { return size_; }
     bool read(std::uint64_t offset, void* data, std::size_t length) override;
     bool mayHoldData(std::uint64_t offset, std::uint64_t length) override;
     const char* formatName() const override { return "WBFS"; }
 
 private:
-    platform::RawDevice& device_;
+    platform::BlockDevice& device_;
     Geometry geometry_;
     std::vector<std::uint16_t> blocks_;
     std::uint64_t size_ = 0;

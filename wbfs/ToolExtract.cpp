@@ -14,7 +14,7 @@ namespace {
 // An extraction never writes over a file: not over one that exists (the caller removes it
 // first when the user wants it replaced), and above all not over the partition being read,
 // whatever name reaches it.
-bool targetIsNew(ToolRun& run, const std::string& target, platform::RawDevice& partition)
+bool targetIsNew(ToolRun& run, const std::string& target, platform::BlockDevice& partition)
 {
     struct stat there {};
     if (::stat(target.c_str(), &there) != 0) return true;

@@ -54,9 +54,9 @@ TEST(EnglishTextsTest, MessagesKeepTheirBlanksAndEmptyEntries)
     EXPECT_STREQ(kEnglishMessages[96], " MB Extracted");
     EXPECT_STREQ(kEnglishMessages[102], "DONE");
     int empty = 0;
-    for (const char* m : kEnglishMessages) {
-        ASSERT_NE(m, nullptr);
-        if (*m == '\0') ++empty;
+    for (std::size_t i = 0; i < kEnglishMessages.size(); ++i) {
+        ASSERT_NE(kEnglishMessages[i], nullptr);
+        if (*kEnglishMessages[i] == '\0' && i < kFirstLaterMessage) ++empty;
     }
     // 50, 52, ... 66, 80, 82, ... 94, 95, 97, 99, 101.
     EXPECT_EQ(empty, 21);

@@ -105,14 +105,14 @@ TEST_F(LanguagePackTest, EarlyEndsAndMarkerFirst)
     EXPECT_EQ(pack->creator, "");
 }
 
-TEST_F(LanguagePackTest, AtMost103MessagesAndLineEndsOfAnyKind)
+TEST_F(LanguagePackTest, AtMostEveryMessageAndLineEndsOfAnyKind)
 {
     QStringList later{kStringsMarker};
-    for (int i = 0; i < 110; ++i) later << QStringLiteral("m%1").arg(i);
+    for (std::size_t i = 0; i < kMessageCount + 7; ++i) later << QStringLiteral("m%1").arg(i);
     auto pack = readLanguagePack(write(packBytes(later)));
     ASSERT_TRUE(pack);
-    ASSERT_EQ(pack->messages.size(), 103);
-    EXPECT_EQ(pack->messages.last(), "m102");
+    ASSERT_EQ(pack->messages.size(), static_cast<qsizetype>(kMessageCount));
+    EXPECT_EQ(pack->messages.last(), QStringLiteral("m%1").arg(kMessageCount - 1));
 
     // LF-only lines and a last line without a line end read the same; a final line end adds
     // no empty message.
@@ -142,7 +142,7 @@ TEST_F(LanguagePackTest, GarbageLongLinesAndMissingFiles)
     }
     const auto pack = readLanguagePack(write(garbage));
     ASSERT_TRUE(pack.has_value());
-    EXPECT_LE(pack->messages.size(), 103);
+    EXPECT_LE(pack->messages.size(), static_cast<qsizetype>(kMessageCount));
 
     const QString longCaption(40000, QLatin1Char('W'));
     const auto longPack = readLanguagePack(write(packBytes({"CmdAdd", longCaption, "-1", kStringsMarker})));
@@ -170,8 +170,8 @@ TEST_F(LanguagePackTest, WriteThenReadGivesThePackBack)
     EXPECT_TRUE(bytes.startsWith(QByteArray(kPackHeader) + "\r\n" + pack.creator.toUtf8() + "\r\n"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_TRUE(bytes.contains("\r\n" + scrambled(kStringsMarker) + "\r\n"));
-    // 2 plain lines, 2 records of 3, the marker, 103 messages.
-    EXPECT_EQ(bytes.count("\r\n"), 2 + 6 + 1 + 103);
+    // 2 plain lines, 2 records of 3, the marker, every message.
+    EXPECT_EQ(bytes.count("\r\n"), static_cast<qsizetype>(2 + 6 + 1 + kMessageCount));
 
     const auto back = readLanguagePack(path);
     ASSERT_TRUE(back);

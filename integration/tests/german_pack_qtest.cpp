@@ -7,6 +7,7 @@
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
+#include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -85,6 +87,71 @@ MakeResult makePack(const QString& table, const QString& output)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
+// Every caption of the window that is not in German or does not fit its control.
+QStringList captionFaults(kestrom::Wbfs& window, int& captions)
+{
+    QStringList faults;
+    for (const common::BuiltInCaption& c : common::kBuiltInCaptions) {
+        const QString english = QString::fromUtf8(c.caption);
+        if (english.isEmpty()) continue;  // the status line has no caption to translate
+        ++captions;
+        const QString where = c.index < 0 ? QString::fromUtf8(c.control)
+                                          : QStringLiteral("%1(%2)").arg(QString::fromUtf8(c.control)).arg(c.index);
+        const QObject* control = window.findControl(QString::fromUtf8(c.control), c.index);
+        if (control == nullptr) {
+            faults << where + ": no such control";
+            continue;
+        }
+        const QString german = captionOf(control);
+        if (german.trimmed().isEmpty() || german == english) {
+            faults << QStringLiteral("%1 still reads \"%2\"").arg(where, german);
+            continue;
+        }
+        QString why;
+        if (const auto* widget = qobject_cast<const QWidget*>(control); widget && !fits(widget, german, english, &why))
+            faults << where + ": " + why;
+    }
+    return faults;
+}
+
+// Every message of the window's table that is not in German (empty ones stay empty).
+QStringList messageFaults(const kestrom::Wbfs& window)
+{
+    QStringList faults;
+    for (std::size_t i = 0; i < common::kMessageCount; ++i) {
+        const QString english = QString::fromUtf8(common::kEnglishMessages[i]);
+        const QString german = window.state.MessageTable[i];
+        if (english.isEmpty()) {
+            if (!german.isEmpty()) faults << QStringLiteral("message %1 should stay empty").arg(i);
+            continue;
+        }
+        if (german.trimmed().isEmpty() || (german == english && !kSameInGerman.contains(english)))
+            faults << QStringLiteral("message %1 still reads \"%2\"").arg(i).arg(german);
+    }
+    return faults;
+}
+
+// A window of an application folder whose Lng folder holds the shipped pack, switched to it
+// from the Language menu; prompts has answered the creator box.
+struct GermanWindow {
+    QTemporaryDir app;
+    common::ScriptedPrompts prompts;
+    std::unique_ptr<kestrom::Wbfs> window;
+
+    bool open()
+    {
+        if (!QDir(app.path()).mkpath("Lng") || !QFile::copy(kShippedPack, app.filePath("Lng/Deutsch.lng")))
+            return false;
+        prompts.answerMessage(common::MsgAnswer::Ok);  // the creator box
+        window = std::make_unique<kestrom::Wbfs>(app.path() + "/");
+        window->setPrompts(&prompts);
+        kestrom::Form_Load(*window);
+        if (window->MnuLang.size() != 2 || window->MnuLang[1]->text() != QLatin1String("Deutsch")) return false;
+        kestrom::MnuLang_Click(*window, 1);
+        return true;
+    }
+};
+
 } // namespace
 
 class GermanPackTest : public QObject {
@@ -92,60 +159,18 @@ class GermanPackTest : public QObject {
 private slots:
     void choosingDeutschPutsEveryTextIntoGerman()
     {
-        QTemporaryDir app;
-        QVERIFY(QDir(app.path()).mkpath("Lng"));
-        QVERIFY(QFile::copy(kShippedPack, app.filePath("Lng/Deutsch.lng")));
-
-        common::ScriptedPrompts prompts;
-        prompts.answerMessage(common::MsgAnswer::Ok);  // the creator box
-        kestrom::Wbfs window(app.path() + "/");
-        window.setPrompts(&prompts);
-        kestrom::Form_Load(window);
-
-        QCOMPARE(window.MnuLang.size(), std::size_t{2});
-        QCOMPARE(window.MnuLang[1]->text(), QString("Deutsch"));
-        kestrom::MnuLang_Click(window, 1);
-
-        QVERIFY2(prompts.failures().isEmpty(), qPrintable(prompts.failures().join('\n')));
-        QCOMPARE(prompts.asked().size(), std::size_t{1});
-        QCOMPARE(prompts.asked()[0].title, QString("Kestrom"));
-        QCOMPARE(prompts.asked()[0].text, QString("Kestrom-Team (Deutsch)"));
+        GermanWindow german;
+        QVERIFY(german.open());
+        kestrom::Wbfs& window = *german.window;
+        QVERIFY2(german.prompts.failures().isEmpty(), qPrintable(german.prompts.failures().join('\n')));
+        QCOMPARE(german.prompts.asked().size(), std::size_t{1});
+        QCOMPARE(german.prompts.asked()[0].title, QString("Kestrom"));
+        QCOMPARE(german.prompts.asked()[0].text, QString("Kestrom-Team (Deutsch)"));
         QCOMPARE(window.state.LanguageFile, QString("Deutsch.lng"));
 
-        QStringList faults;
         int captions = 0;
-        for (const common::BuiltInCaption& c : common::kBuiltInCaptions) {
-            const QString english = QString::fromUtf8(c.caption);
-            if (english.isEmpty()) continue;  // the status line has no caption to translate
-            ++captions;
-            const QString where = c.index < 0 ? QString::fromUtf8(c.control)
-                                              : QStringLiteral("%1(%2)").arg(QString::fromUtf8(c.control)).arg(c.index);
-            const QObject* control = window.findControl(QString::fromUtf8(c.control), c.index);
-            if (control == nullptr) {
-                faults << where + ": no such control";
-                continue;
-            }
-            const QString german = captionOf(control);
-            if (german.trimmed().isEmpty() || german == english) {
-                faults << QStringLiteral("%1 still reads \"%2\"").arg(where, german);
-                continue;
-            }
-            QString why;
-            if (const auto* widget = qobject_cast<const QWidget*>(control); widget && !fits(widget, german, english, &why))
-                faults << where + ": " + why;
-        }
+        const QStringList faults = captionFaults(window, captions) + messageFaults(window);
         QCOMPARE(captions, 73);
-
-        for (std::size_t i = 0; i < common::kMessageCount; ++i) {
-            const QString english = QString::fromUtf8(common::kEnglishMessages[i]);
-            const QString german = window.state.MessageTable[i];
-            if (english.isEmpty()) {
-                if (!german.isEmpty()) faults << QStringLiteral("message %1 should stay empty").arg(i);
-                continue;
-            }
-            if (german.trimmed().isEmpty() || (german == english && !kSameInGerman.contains(english)))
-                faults << QStringLiteral("message %1 still reads \"%2\"").arg(i).arg(german);
-        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 
         // Lines that get a value appended keep the blank before it.
@@ -157,6 +182,42 @@ private slots:
             window.show();
             QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
         }
+    }
+
+    // A text that came after the first packs, shown by the window itself: entries dropped on
+    // the ISO list that are no readable files are named in German.
+    void droppedFilesNoteIsInGerman()
+    {
+        GermanWindow german;
+        QVERIFY(german.open());
+        const QString missing = german.app.filePath("missing.iso");
+        german.prompts.answerMessage(common::MsgAnswer::Ok);
+        emit german.window->LstNew->filesDropped({missing});
+
+        QVERIFY2(german.prompts.failures().isEmpty(), qPrintable(german.prompts.failures().join('\n')));
+        QCOMPARE(german.prompts.asked().size(), std::size_t{2});
+        QCOMPARE(german.prompts.asked()[1].text,
+                 QString::fromUtf8("Diese abgelegten Einträge sind keine lesbaren Dateien und wurden übergangen:\r\n") +
+                     missing);
+    }
+
+    // Menu entries the window adds beyond its designed controls take their captions from the
+    // message table when their menu opens.
+    void addedMenuEntriesFollowThePack()
+    {
+        GermanWindow german;
+        QVERIFY(german.open());
+        kestrom::Wbfs& window = *german.window;
+        auto* fetch = window.findChild<QAction*>(QStringLiteral("MnuFetchTitles"));
+        auto* languages = window.findChild<QMenu*>(QStringLiteral("MnuTitlesLanguage"));
+        QVERIFY(fetch && languages);
+        emit window.MnuTitlesTXT->aboutToShow();
+        QCOMPARE(fetch->text(), QString("Titles.txt von GameTDB laden"));
+        QCOMPARE(languages->title(), QString("GameTDB-Sprache"));
+
+        kestrom::MnuLngDef_Click(window);
+        emit window.MnuTitlesTXT->aboutToShow();
+        QCOMPARE(fetch->text(), QString("Download Titles.txt from GameTDB"));
     }
 
     void shippedPackIsWhatTheTableMakes()

@@ -61,7 +61,8 @@ void storePasswords(Wbfs& window)
     ArchiveSession& session = windowSession<ArchiveSession>(window);
     if (!stored.ok && !session.toldStoreMissing) {
         session.toldStoreMissing = true;
-        window.prompts().message(archive_texts::storeUnavailable(), archive_texts::storeUnavailableTitle(),
+        const MessageTable& texts = window.state.MessageTable;
+        window.prompts().message(texts[archive_texts::kStoreUnavailable], texts[archive_texts::kStoreUnavailableTitle],
                                  common::MsgButtons::Ok, common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
     }
 }

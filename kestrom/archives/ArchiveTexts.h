@@ -1,17 +1,10 @@
 #pragma once
-// User-visible texts of the archive support that the message table does not hold (English).
-#include <QString>
+// Message numbers of the archive support's own texts.
 
 namespace kestrom::archive_texts {
 
-inline QString storeUnavailable()
-{
-    return QStringLiteral("No password store (Secret Service) is running: passwords are kept for this run only.");
-}
-
-inline QString storeUnavailableTitle()
-{
-    return QStringLiteral("Store Password");
-}
+// The title and the text of the note that no password store runs.
+inline constexpr int kStoreUnavailableTitle = 146;
+inline constexpr int kStoreUnavailable = 147;
 
 } // namespace kestrom::archive_texts

@@ -2,6 +2,7 @@
 
 #include "common/SmallFiles.h"
 #include "common/TextCodec.h"
+#include "kestrom/core/SettingsLines.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace kestrom {
@@ -19,7 +21,7 @@ namespace {
 // A settings file is a few kilobytes; anything past this is not read at all.
 constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
 
-// Lines end in CR LF, a lone LF or a lone CR, as the design's line input reads them.
+// Lines end in CR LF, a lone LF or a lone CR: a file edited on any system reads alike.
 std::vector<QByteArrayView> splitLines(QByteArrayView content, std::size_t maxLines)
 {
     std::vector<QByteArrayView> lines;
@@ -80,6 +82,63 @@ QString relativeForFile(const QString& appFolder, const QString& path)
     return QString::fromStdString(rel);
 }
 
+// Takes one line into its member of values; false when the line cannot be converted (the
+// member then keeps what it held).
+bool readLine(const SettingsLine& row, const QString& line, const QString& appFolder, SettingsValues& values)
+{
+    const QString value = valueText(line);
+    if (row.emptyKeeps && value.trimmed().isEmpty())
+        return true;
+    switch (row.kind) {
+    case SettingKind::Flag: {
+        const auto flag = flagValue(line);
+        if (flag) values.*row.flag = *flag;
+        return flag.has_value();
+    }
+    case SettingKind::Number:
+    case SettingKind::Choice: {
+        const auto number = settingsNumber(value);
+        const bool inRange = number && *number >= row.lowest && *number <= row.highest;
+        if (inRange) values.*row.number = *number;
+        return inRange;
+    }
+    case SettingKind::Path: values.*row.text = pathValue(line, appFolder); return true;
+    case SettingKind::Folder: values.*row.text = folderValue(line, appFolder); return true;
+    case SettingKind::Text: values.*row.text = value; return true;
+    case SettingKind::ServerBase: {
+        const QString base = normalizedServerBase(value);
+        if (!base.isEmpty()) values.*row.text = base;
+        return !base.isEmpty();
+    }
+    case SettingKind::Word:
+        if (!row.words->contains(value))
+            return false;
+        values.*row.text = value;
+        return true;
+    }
+    return false;
+}
+
+// The value part of a line as it is written.
+QString lineValue(const SettingsLine& row, const SettingsValues& values, const QString& appFolder)
+{
+    switch (row.kind) {
+    case SettingKind::Flag: return values.*row.flag ? QStringLiteral("1") : QStringLiteral("0");
+    case SettingKind::Number: return QString::number(values.*row.number);
+    case SettingKind::Choice: {
+        // No option chosen yet: the next start takes the second one.
+        const int chosen = values.*row.number;
+        return QString::number(chosen >= row.lowest && chosen <= row.highest ? chosen : 1);
+    }
+    case SettingKind::Path:
+    case SettingKind::Folder: return relativeForFile(appFolder, values.*row.text);
+    case SettingKind::Text:
+    case SettingKind::ServerBase:
+    case SettingKind::Word: return values.*row.text;
+    }
+    return QString();
+}
+
 } // namespace
 
 std::optional<int> settingsNumber(const QString& text)
@@ -123,91 +182,17 @@ std::optional<int> settingsNumber(const QString& text)
     return static_cast<int>(rounded);
 }
 
-int readSettings(QByteArrayView content, const QString& appFolder, SettingsValues& v)
+int readSettings(QByteArrayView content, const QString& appFolder, SettingsValues& values)
 {
-    const auto raw = splitLines(content, kSettingsLineCount);
+    const std::span<const SettingsLine> rows = settingsLines();
+    const auto raw = splitLines(content, rows.size());
     int taken = 0;
     for (const QByteArrayView bytes : raw) {
-        const QString line = common::decodeTextFile(bytes);
-        const int lineNo = taken + 1;
-        bool ok = true;
-        auto flag = [&](bool& target) {
-            const auto f = flagValue(line);
-            if (f)
-                target = *f;
-            else
-                ok = false;
-        };
-        auto number = [&](int& target, int lowest, int highest) {
-            const auto n = settingsNumber(valueText(line));
-            if (n && *n >= lowest && *n <= highest)
-                target = *n;
-            else
-                ok = false;
-        };
-        constexpr int anyLow = std::numeric_limits<int>::min();
-        constexpr int anyHigh = std::numeric_limits<int>::max();
-        switch (lineNo) {
-        case 1: flag(v.storeRarPasswords); break;
-        case 2: flag(v.askRarPasswords); break;
-        case 3: flag(v.rarEnabled); break;
-        case 4: flag(v.useTitlesTxt); break;
-        case 5: v.titlesPath = pathValue(line, appFolder); break;
-        case 6: flag(v.includeSubdirs); break;
-        case 7: flag(v.addOnlyGamePartition); break;
-        case 8: flag(v.hideFileNames); break;
-        case 9: flag(v.onlyNewGames); break;
-        case 10: number(v.driveSort, 0, 1); break;
-        case 11: number(v.isoSort, 0, 2); break;
-        case 12: number(v.coverWidth, anyLow, anyHigh); break;
-        case 13: number(v.coverHeight, anyLow, anyHigh); break;
-        case 14: flag(v.discArt); break;
-        case 15: v.coverDirectory = pathValue(line, appFolder); break;
-        case 16:
-            flag(v.showCovers);
-            if (ok)
-                v.coverTimerRunning = v.showCovers;
+        const SettingsLine& row = rows[static_cast<std::size_t>(taken)];
+        if (!readLine(row, common::decodeTextFile(bytes), appFolder, values))
             break;
-        case 17: v.isoDir = folderValue(line, appFolder); break;
-        case 18: v.discArtDirectory = pathValue(line, appFolder); break;
-        case 19:
-            flag(v.fixedPosition);
-            if (ok && v.fixedPosition)
-                v.coverTimerRunning = false;
-            break;
-        case 20: v.burnApplication = pathValue(line, appFolder); break;
-        case 21: flag(v.cover3d); break;
-        case 22: v.channelDirectory = pathValue(line, appFolder); break;
-        case 23: v.cover3dDirectory = pathValue(line, appFolder); break;
-        case 24: flag(v.overwriteCovers); break;
-        case 25: flag(v.holdNoPictureCovers); break;
-        case 26: v.languageFile = valueText(line); break;
-        case 27: flag(v.cover3d); break;
-        case 28: flag(v.normalCover); break;
-        // An empty value on lines 29 and 30 means "not set": the default stays.
-        case 29:
-            if (!valueText(line).trimmed().isEmpty())
-                number(v.coverUrlProfile, 0, 1);
-            break;
-        case 30: {
-            const QString base = normalizedServerBase(valueText(line));
-            if (!base.isEmpty())
-                v.coverServerBase = base;
-            else if (!valueText(line).trimmed().isEmpty())
-                ok = false;
-            break;
-        }
-        case 31: v.titlesDatabaseUrl = valueText(line); break;
-        case 32:
-            if (kTitlesDatabaseLanguages.contains(valueText(line)))
-                v.titlesDatabaseLanguage = valueText(line);
-            else
-                ok = false;
-            break;
-        default: ok = false; break;
-        }
-        if (!ok)
-            break;
+        if (row.afterRead != nullptr)
+            row.afterRead(values);
         ++taken;
     }
     return taken;
@@ -226,54 +211,15 @@ std::optional<int> readSettingsFile(const QString& path, const QString& appFolde
     return readSettings(*content, appFolder, values);
 }
 
-QByteArray formatSettings(const SettingsValues& v, const QString& appFolder)
+QByteArray formatSettings(const SettingsValues& values, const QString& appFolder)
 {
     QString out;
-    auto line = [&out](const QString& value, const char* comment) {
-        out += value;
+    for (const SettingsLine& row : settingsLines()) {
+        out += lineValue(row, values, appFolder);
         out += QLatin1String(" / ");
-        out += QLatin1String(comment);
+        out += QLatin1String(row.comment);
         out += QLatin1String("\r\n");
-    };
-    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    auto path = [&appFolder](const QString& p) { return relativeForFile(appFolder, p); };
-    const QString isoSortText = v.isoSort == 2   ? QStringLiteral("2")
-                                : v.isoSort == 0 ? QStringLiteral("0")
-                                                 : QStringLiteral("1");
-
-    line(flag(v.storeRarPasswords), "Store Rar Passwords");
-    line(flag(v.askRarPasswords), "Store Ask for Passwords");
-    line(flag(v.rarEnabled), "Use RAR");
-    line(flag(v.useTitlesTxt), "Use Titles.txt");
-    line(path(v.titlesPath), "Titles.txt file");
-    line(flag(v.includeSubdirs), "Include Subdirectorys while scanning");
-    line(flag(v.addOnlyGamePartition), "Add only Gamepartition");
-    line(flag(v.hideFileNames), "Hide filenames in ISO List");
-    line(flag(v.onlyNewGames), "Show only new Games");
-    line(v.driveSort == 0 ? QStringLiteral("0") : QStringLiteral("1"),
-         "Sortorder USB (0=GameName 1=Size)");
-    line(isoSortText, "Sortorder ISO (0=FileName 1=Size 2=GameName)");
-    line(QString::number(v.coverWidth), "Width for Covers (0=Standard = 160)");
-    line(QString::number(v.coverHeight), "Height for Covers (0=Standard = 225)");
-    line(flag(v.discArt), "Include DVD Covers");
-    line(path(v.coverDirectory), "Cover Directory");
-    line(flag(v.showCovers), "Show Covers");
-    line(path(v.isoDir), "Iso Directory");
-    line(path(v.discArtDirectory), "DVD Cover Directory (If empty then Cover Directory is used)");
-    line(flag(v.fixedPosition), "Fixed Position for covers");
-    line(path(v.burnApplication), "Application for ISO Burning");
-    line(flag(v.cover3d), "3D Covers");
-    line(path(v.channelDirectory), "Channel Directory");
-    line(path(v.cover3dDirectory), "3D Cover Directory");
-    line(flag(v.overwriteCovers), "Overwrite Old covers");
-    line(flag(v.holdNoPictureCovers), "Hold NoPicture Covers used in next version");
-    line(v.languageFile, "LanguageFile");
-    line(flag(v.cover3d), "3D Covers");
-    line(flag(v.normalCover), "Covers");
-    line(QString::number(v.coverUrlProfile), "Cover server paths (0=download.php/resize/3d/discs 1=wii/type/region/ID6.png)");
-    line(v.coverServerBase, "Cover server base address");
-    line(v.titlesDatabaseUrl, "Titles database address (the language is appended)");
-    line(v.titlesDatabaseLanguage, "Titles database language (EN DE FR ES IT NL PT RU JA KO ZHCN ZHTW)");
+    }
     return common::encodeTextFile(out);
 }
 

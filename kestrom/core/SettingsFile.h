@@ -10,42 +10,44 @@
 
 namespace kestrom {
 
-// The user's choices as Kestrom.ini keeps them: 32 lines, each "value / comment" ending in
-// CR LF, identified by position alone. The defaults are the window's designed states. A file
-// of an older version ends after line 28; the later values then keep their defaults.
+// The user's choices as Kestrom.ini keeps them: kSettingsLineCount lines, each "value / comment"
+// ending in CR LF, identified by position alone. Which member each line holds, how it is
+// written and where the window keeps it is the table of SettingsLines.h. The defaults are the
+// window's states at its first start. A file of an older version ends after line 28; the later
+// values then keep their defaults.
 struct SettingsValues {
-    bool storeRarPasswords = true;     //  1 MnuStoreRAR
-    bool askRarPasswords = true;       //  2 MnuAskRAR
-    bool rarEnabled = true;            //  3 MnuRARen
-    bool useTitlesTxt = false;         //  4 MnuUseTitlestxt
-    QString titlesPath;                //  5 TitlesPath
-    bool includeSubdirs = true;        //  6 MnuInclSub
-    bool addOnlyGamePartition = true;  //  7 MnuAddOG
-    bool hideFileNames = false;        //  8 MnuHideFnames
-    bool onlyNewGames = false;         //  9 MnuChkNew
-    int driveSort = 0;                 // 10 the set OptHDSort option (0 or 1)
-    int isoSort = -1;                  // 11 the set OpSort option (0 to 2), -1 none set
-    int coverWidth = 0;                // 12 CoverWidth
-    int coverHeight = 0;               // 13 CoverHeight
-    bool discArt = false;              // 14 MnuDVDCov
-    QString coverDirectory;            // 15 CoverDirectory
-    bool showCovers = false;           // 16 MnuShowCovers
-    bool coverTimerRunning = false;    //    TmrCover: runs as line 16 says, stopped by line 19
-    QString isoDir;                    // 17 IsoDir
-    QString discArtDirectory;          // 18 DiscArtDirectory
-    bool fixedPosition = false;        // 19 MnuFixedPos
-    QString burnApplication;           // 20 BurnApplication
-    bool cover3d = false;              // 21 and 27 Mnu3dCover (line 27 is read last and wins)
-    QString channelDirectory;          // 22 ChannelDirectory
-    QString cover3dDirectory;          // 23 Cover3DDirectory
-    bool overwriteCovers = false;      // 24 MnuOverwrite
-    bool holdNoPictureCovers = false;  // 25 MnuHoldNoCov
-    QString languageFile;              // 26 LanguageFile
-    bool normalCover = true;           // 28 MnuNormCover
-    int coverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);        // 29 CoverUrlProfile
-    QString coverServerBase = QString::fromLatin1(kDefaultCoverServerBase);  // 30 CoverServerBase
-    QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;            // 31 TitlesDatabaseUrl
-    QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // 32 one of kTitlesDatabaseLanguages
+    bool storeRarPasswords = true;
+    bool askRarPasswords = true;
+    bool rarEnabled = true;
+    bool useTitlesTxt = false;
+    QString titlesPath;
+    bool includeSubdirs = true;
+    bool addOnlyGamePartition = true;
+    bool hideFileNames = false;
+    bool onlyNewGames = false;
+    int driveSort = 0;                 // the chosen drive sort option, 0 or 1
+    int isoSort = -1;                  // the chosen ISO sort option, 0 to 2; -1 none chosen
+    int coverWidth = 0;
+    int coverHeight = 0;
+    bool discArt = false;
+    QString coverDirectory;
+    bool showCovers = false;
+    bool coverTimerRunning = false;    // no line of its own: runs with Show Covers unless Fixed Position
+    QString isoDir;
+    QString discArtDirectory;
+    bool fixedPosition = false;
+    QString burnApplication;
+    bool cover3d = false;              // kept on two lines; the later one wins
+    QString channelDirectory;
+    QString cover3dDirectory;
+    bool overwriteCovers = false;
+    bool holdNoPictureCovers = false;
+    QString languageFile;
+    bool normalCover = true;
+    int coverUrlProfile = static_cast<int>(kDefaultCoverUrlProfile);
+    QString coverServerBase = QString::fromLatin1(kDefaultCoverServerBase);
+    QString titlesDatabaseUrl = kDefaultTitlesDatabaseUrl;
+    QString titlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // one of kTitlesDatabaseLanguages
 
     friend bool operator==(const SettingsValues&, const SettingsValues&) = default;
 };
@@ -74,7 +76,7 @@ QByteArray formatSettings(const SettingsValues& values, const QString& appFolder
 // a link to one) is refused and left as it is.
 common::WriteOutcome writeSettingsFile(const QString& path, const QByteArray& content, QString* why = nullptr);
 
-// The number of a settings line as the design's language reads it: leading blanks skipped,
+// The number of a settings line, read as leniently as a hand-edited file needs: leading blanks skipped,
 // an optional sign, digits and decimals as far as they go (none: 0), rounded half to even.
 // nullopt when it does not fit an int.
 std::optional<int> settingsNumber(const QString& text);

@@ -1,6 +1,7 @@
 #include "kestrom/core/SettingsHandlers.h"
 
 #include "kestrom/core/LanguageHandlers.h"
+#include "kestrom/core/SettingsLines.h"
 #include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/window/Wbfs.h"
 #include "platform/UserFolders.h"
@@ -11,93 +12,81 @@
 #include <QTimer>
 
 namespace kestrom {
+namespace {
+
+QAction* tick(const Wbfs& w, const SettingsLine& row)
+{
+    return qobject_cast<QAction*>(w.findControl(QString::fromLatin1(row.control)));
+}
+
+QRadioButton* option(const Wbfs& w, const SettingsLine& row, int index)
+{
+    return qobject_cast<QRadioButton*>(w.findControl(QString::fromLatin1(row.control), index));
+}
+
+// The index of the chosen option of the row's option array, -1 when none is chosen.
+int chosenOption(const Wbfs& w, const SettingsLine& row)
+{
+    for (int i = row.lowest; i <= row.highest; ++i)
+        if (const QRadioButton* button = option(w, row, i); button != nullptr && button->isChecked())
+            return i;
+    return -1;
+}
+
+void takeFromWindow(const Wbfs& w, const SettingsLine& row, SettingsValues& v)
+{
+    if (row.kind == SettingKind::Flag) {
+        if (const QAction* action = tick(w, row))
+            v.*row.flag = action->isChecked();
+    } else if (row.kind == SettingKind::Choice) {
+        v.*row.number = chosenOption(w, row);
+    } else if (row.stateNumber != nullptr) {
+        v.*row.number = w.state.*row.stateNumber;
+    } else if (row.stateText != nullptr) {
+        v.*row.text = w.state.*row.stateText;
+    }
+}
+
+void putIntoWindow(Wbfs& w, const SettingsLine& row, const SettingsValues& v)
+{
+    if (row.kind == SettingKind::Flag) {
+        if (QAction* action = tick(w, row))
+            action->setChecked(v.*row.flag);
+    } else if (row.kind == SettingKind::Choice) {
+        const int chosen = v.*row.number;
+        QRadioButton* button = chosen >= row.lowest && chosen <= row.highest ? option(w, row, chosen) : nullptr;
+        if (button != nullptr)
+            button->setChecked(true);
+    } else if (row.stateNumber != nullptr) {
+        w.state.*row.stateNumber = v.*row.number;
+    } else if (row.stateText != nullptr) {
+        w.state.*row.stateText = v.*row.text;
+    }
+}
+
+} // namespace
 
 SettingsValues settingsFromWindow(const Wbfs& w)
 {
-    const AppState& s = w.state;
     SettingsValues v;
-    v.storeRarPasswords = w.MnuStoreRAR->isChecked();
-    v.askRarPasswords = w.MnuAskRAR->isChecked();
-    v.rarEnabled = w.MnuRARen->isChecked();
-    v.useTitlesTxt = w.MnuUseTitlestxt->isChecked();
-    v.titlesPath = s.TitlesPath;
-    v.includeSubdirs = w.MnuInclSub->isChecked();
-    v.addOnlyGamePartition = w.MnuAddOG->isChecked();
-    v.hideFileNames = w.MnuHideFnames->isChecked();
-    v.onlyNewGames = w.MnuChkNew->isChecked();
-    v.driveSort = w.OptHDSort[0]->isChecked() ? 0 : 1;
-    v.isoSort = w.OpSort[2]->isChecked()   ? 2
-                : w.OpSort[0]->isChecked() ? 0
-                : w.OpSort[1]->isChecked() ? 1
-                                           : -1;
-    v.coverWidth = s.CoverWidth;
-    v.coverHeight = s.CoverHeight;
-    v.discArt = w.MnuDVDCov->isChecked();
-    v.coverDirectory = s.CoverDirectory;
-    v.showCovers = w.MnuShowCovers->isChecked();
+    for (const SettingsLine& row : settingsLines())
+        takeFromWindow(w, row, v);
     v.coverTimerRunning = w.TmrCover->isActive();
-    v.isoDir = s.IsoDir;
-    v.discArtDirectory = s.DiscArtDirectory;
-    v.fixedPosition = w.MnuFixedPos->isChecked();
-    v.burnApplication = s.BurnApplication;
-    v.cover3d = w.Mnu3dCover->isChecked();
-    v.channelDirectory = s.ChannelDirectory;
-    v.cover3dDirectory = s.Cover3DDirectory;
-    v.overwriteCovers = w.MnuOverwrite->isChecked();
-    v.holdNoPictureCovers = w.MnuHoldNoCov->isChecked();
-    v.languageFile = s.LanguageFile;
-    v.normalCover = w.MnuNormCover->isChecked();
-    v.coverUrlProfile = s.CoverUrlProfile;
-    v.coverServerBase = s.CoverServerBase;
-    v.titlesDatabaseUrl = s.TitlesDatabaseUrl;
-    v.titlesDatabaseLanguage = s.TitlesDatabaseLanguage;
     return v;
 }
 
 void applySettingsToWindow(Wbfs& w, const SettingsValues& v)
 {
-    AppState& s = w.state;
-    w.MnuStoreRAR->setChecked(v.storeRarPasswords);
-    w.MnuAskRAR->setChecked(v.askRarPasswords);
-    w.MnuRARen->setChecked(v.rarEnabled);
-    w.MnuUseTitlestxt->setChecked(v.useTitlesTxt);
-    s.TitlesPath = v.titlesPath;
-    w.MnuInclSub->setChecked(v.includeSubdirs);
-    w.MnuAddOG->setChecked(v.addOnlyGamePartition);
-    w.MnuHideFnames->setChecked(v.hideFileNames);
-    w.MnuChkNew->setChecked(v.onlyNewGames);
-    if (v.driveSort >= 0 && v.driveSort < 2)
-        w.OptHDSort[static_cast<std::size_t>(v.driveSort)]->setChecked(true);
-    if (v.isoSort >= 0 && v.isoSort < 3)
-        w.OpSort[static_cast<std::size_t>(v.isoSort)]->setChecked(true);
-    s.CoverWidth = v.coverWidth;
-    s.CoverHeight = v.coverHeight;
-    w.MnuDVDCov->setChecked(v.discArt);
-    s.CoverDirectory = v.coverDirectory;
-    w.MnuShowCovers->setChecked(v.showCovers);
+    for (const SettingsLine& row : settingsLines())
+        putIntoWindow(w, row, v);
     if (v.coverTimerRunning)
         w.TmrCover->start();
     else
         w.TmrCover->stop();
-    s.IsoDir = v.isoDir;
-    s.DiscArtDirectory = v.discArtDirectory;
-    w.MnuFixedPos->setChecked(v.fixedPosition);
-    s.BurnApplication = v.burnApplication;
     if (!v.burnApplication.isEmpty()) {
         w.MnuBurn->setText(burnMenuCaption(v.burnApplication));
         w.MnuChangeBurnApp->setVisible(true);
     }
-    w.Mnu3dCover->setChecked(v.cover3d);
-    s.ChannelDirectory = v.channelDirectory;
-    s.Cover3DDirectory = v.cover3dDirectory;
-    w.MnuOverwrite->setChecked(v.overwriteCovers);
-    w.MnuHoldNoCov->setChecked(v.holdNoPictureCovers);
-    s.LanguageFile = v.languageFile;
-    w.MnuNormCover->setChecked(v.normalCover);
-    s.CoverUrlProfile = v.coverUrlProfile;
-    s.CoverServerBase = v.coverServerBase;
-    s.TitlesDatabaseUrl = v.titlesDatabaseUrl;
-    s.TitlesDatabaseLanguage = v.titlesDatabaseLanguage;
 }
 
 void refreshBurnMenu(Wbfs& w)
@@ -120,7 +109,7 @@ void ReadSettings(Wbfs& w)
             .c_str());
     SettingsValues values = settingsFromWindow(w);
     if (!readSettingsFile(path, w.dataFolder(), values))
-        return;  // no file: the design defaults and the texts already applied stay
+        return;  // no file: the window's first-start states and the texts already applied stay
     applySettingsToWindow(w, values);
 
     applyStartupLanguage(w);

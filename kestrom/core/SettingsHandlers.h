@@ -6,9 +6,11 @@ namespace kestrom {
 
 class Wbfs;
 
-// The settings as the window holds them now: menu ticks, sort options, the timer, the state.
+// The settings as the window holds them now: menu ticks, sort options and state members (as
+// the lines of SettingsLines.h name them) and whether the cover timer runs.
 SettingsValues settingsFromWindow(const Wbfs& window);
-// Puts values into the window's menu ticks, sort options, cover timer and state.
+// Puts values into the window's menu ticks, sort options, state and cover timer, and names the
+// burning program on MnuBurn when one is set.
 void applySettingsToWindow(Wbfs& window, const SettingsValues& values);
 
 // Reads Kestrom.ini of the application folder into the window. A missing file changes
@@ -16,8 +18,8 @@ void applySettingsToWindow(Wbfs& window, const SettingsValues& values);
 // the built-in texts), the titles file when "Use Titles.txt" is ticked, and the RAR sub-entries
 // are enabled exactly when RAR is. Reading never writes and never asks the user anything.
 void ReadSettings(Wbfs& window);
-// Writes Kestrom.ini; a failure is silent and leaves any earlier file in place.
-// Writes the settings file; why (when given) says what went wrong when it was not written.
+// Writes Kestrom.ini; a failure leaves any earlier file in place, why (when given) saying what
+// went wrong.
 common::WriteOutcome WriteSettings(const Wbfs& window, QString* why = nullptr);
 
 // The caption of MnuBurn after texts were applied: the burning program's name when one is set.

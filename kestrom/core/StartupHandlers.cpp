@@ -30,10 +30,13 @@ void Form_Load(Wbfs& w)
 
 void Form_Unload(Wbfs& w)
 {
-    // Something that is not a settings file in its place is left as it is, and the user is told.
+    // Something that is not a settings file in its place is left as it is, and the user is told
+    // what it is.
+    constexpr int kMsgSettingsNotSaved = 108;
     QString why;
     if (WriteSettings(w, &why) == common::WriteOutcome::NotAFile)
-        w.prompts().message(why, windowCaption(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
+        w.prompts().message(w.state.MessageTable[kMsgSettingsNotSaved] + QStringLiteral("\r\n") + why,
+                            windowCaption(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
                             common::MsgAnswer::Ok);
 }
 

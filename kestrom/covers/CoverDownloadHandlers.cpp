@@ -18,9 +18,6 @@
 namespace kestrom {
 namespace {
 
-// Texts of this subsystem that the message table does not have (English).
-const QString kStopDownloadCaption = QStringLiteral("Stop Download");
-
 constexpr int kMessageCantWrite = 17;
 constexpr int kMessageCoverDownload = 40;
 constexpr int kMessageMissingTitle = 41;
@@ -28,6 +25,8 @@ constexpr int kMessageSaveReport = 42;
 constexpr int kMessageDownloading = 63;
 constexpr int kMessageMissingCovers = 65;
 constexpr int kMessageMissingDiscArt = 67;
+// The caption of the Covers menu's stop entry, shown while a run lasts.
+constexpr int kMessageStopDownload = 158;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -131,6 +130,8 @@ void setStopEntry(Wbfs& w, bool running)
     CoverSession& session = coverSession(w);
     if (session.stopEntry == nullptr)
         return;
+    // The caption is read when the entry appears, so it follows the language chosen last.
+    if (running) session.stopEntry->setText(message(w, kMessageStopDownload));
     session.stopEntry->setVisible(running);
     session.stopEntry->setEnabled(running);
 }
@@ -201,7 +202,7 @@ void setCoverDownloadLimits(Wbfs& w, const DownloadLimits& limits)
 void connectCoverDownloadHandlers(Wbfs& w)
 {
     CoverSession& session = coverSession(w);
-    session.stopEntry = new QAction(kStopDownloadCaption, w.MnuCovers);
+    session.stopEntry = new QAction(englishMessageTable()[kMessageStopDownload], w.MnuCovers);
     session.stopEntry->setObjectName(QStringLiteral("CoverStopEntry"));
     w.MnuCovers->insertAction(w.MnuDownloads->menuAction(), session.stopEntry);
     setStopEntry(w, false);

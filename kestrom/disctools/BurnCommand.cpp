@@ -27,16 +27,16 @@ QStringList installedBurners(const std::function<QString(const QString&)>& findP
     return burners;
 }
 
-QString burnProgramFilter(const QStringList& burners)
+QString burnProgramFilter(const QStringList& burners, const MessageTable& texts)
 {
     QStringList names;
     for (const QString& burner : burners)
         names << QFileInfo(burner).fileName();
     QString filter;
     if (!names.isEmpty())
-        filter = QLatin1String(kTextBurningPrograms) + QLatin1Char('|') + names.join(QLatin1Char(';')) +
+        filter = texts[kTextBurningPrograms] + QLatin1Char('|') + names.join(QLatin1Char(';')) +
                  QLatin1Char('|');
-    return filter + QLatin1String(kTextAllPrograms) + QStringLiteral("|*");
+    return filter + texts[kTextAllPrograms] + QStringLiteral("|*");
 }
 
 } // namespace kestrom

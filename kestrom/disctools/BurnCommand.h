@@ -1,4 +1,6 @@
 #pragma once
+#include "kestrom/localisation/MessageTable.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,6 +19,6 @@ bool isBurnableImage(const QString& imagePath);
 QStringList installedBurners(const std::function<QString(const QString&)>& findProgram);
 
 // The filter of the program dialog: the installed burners by name first, then every file.
-QString burnProgramFilter(const QStringList& burners);
+QString burnProgramFilter(const QStringList& burners, const MessageTable& texts = englishMessageTable());
 
 } // namespace kestrom

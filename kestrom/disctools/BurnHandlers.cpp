@@ -36,7 +36,8 @@ QString chooseBurner(Wbfs& window)
 {
     const QStringList burners = installedBurners(&findProgram);
     const QString folder = burners.isEmpty() ? QString() : QFileInfo(burners.first()).absolutePath();
-    return window.prompts().openFile(msg(window, kMsgSelectBurner), folder, burnProgramFilter(burners),
+    return window.prompts().openFile(msg(window, kMsgSelectBurner), folder,
+                                     burnProgramFilter(burners, window.state.MessageTable),
                                      QString());
 }
 
@@ -49,7 +50,7 @@ bool startBurner(Wbfs& window, const QString& program, const QString& image)
                      false);
     if (!started.ok()) {
         showError(window,
-                  QLatin1String(kTextBurnerNotStarted) + program + kBreak +
+                  msg(window, kTextBurnerNotStarted) + program + kBreak +
                       QString::fromLocal8Bit(std::strerror(started.errorCode)),
                   msg(window, kMsgBurnIso));
         return false;

@@ -26,7 +26,7 @@ QString extractProgressText(const MessageTable& messages, int mode, quint64 byte
     case VELLARD_RETRYING: return messages[100];
     case VELLARD_DONE: return messages[102];
     default:
-        return QLatin1String(kTextCopyFailed) + QString::fromLocal8Bit(std::strerror(error));
+        return messages[kTextCopyFailed] + QString::fromLocal8Bit(std::strerror(error));
     }
 }
 

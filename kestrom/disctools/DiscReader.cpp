@@ -37,7 +37,7 @@ int32_t ExtractProgress(int32_t value, int32_t mode)
 
 } // namespace
 
-DiscReader loadDiscReader(const QString& applicationFolder)
+DiscReader loadDiscReader(const QString& applicationFolder, const MessageTable& texts)
 {
     static std::map<QString, DiscReader> loaded;
     const QString path = applicationFolder + QLatin1String(platform::kDiscReaderLibraryName);
@@ -48,14 +48,13 @@ DiscReader loadDiscReader(const QString& applicationFolder)
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
-        reader.error = QLatin1String(kTextDiscReaderMissing) +
+        reader.error = texts[kTextDiscReaderMissing] +
                        (why != nullptr ? QString::fromLocal8Bit(why) : path);
         return reader;
     }
     reader.function = reinterpret_cast<decltype(&Vellard)>(dlsym(handle, VELLARD_EXPORT_NAME));
     if (reader.function == nullptr) {
-        reader.error = QLatin1String(kTextDiscReaderMissing) + path + QLatin1Char(' ') +
-                       QLatin1String(kTextDiscReaderNoExport);
+        reader.error = texts[kTextDiscReaderMissing] + path + QLatin1Char(' ') + texts[kTextDiscReaderNoExport];
         dlclose(handle);
         return reader;
     }

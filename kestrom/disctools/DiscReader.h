@@ -1,6 +1,8 @@
 #pragma once
 #include "vellard/Vellard.h"
 
+#include "kestrom/localisation/MessageTable.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -13,7 +15,8 @@ struct DiscReader {
     decltype(&Vellard) function = nullptr;
     QString error;
 };
-DiscReader loadDiscReader(const QString& applicationFolder);
+// texts: the message table whose words the error is made of.
+DiscReader loadDiscReader(const QString& applicationFolder, const MessageTable& texts = englishMessageTable());
 
 // How one read ended: the last callback's mode (-1: the library made none, so the drive is not
 // an optical drive), the full byte count of the last progress or resume callback, and the

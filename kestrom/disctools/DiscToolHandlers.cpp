@@ -64,7 +64,7 @@ constexpr int kMsgOk = 91;
 // The disc reader, or nothing after the user was told why it cannot be loaded.
 std::optional<DiscReader> discReader(Wbfs& window)
 {
-    DiscReader reader = loadDiscReader(window.applicationFolder());
+    DiscReader reader = loadDiscReader(window.applicationFolder(), window.state.MessageTable);
     if (reader.function == nullptr) {
         showError(window, reader.error, msg(window, kMsgExtractIso));
         return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<QString> chooseOpticalDrive(Wbfs& window)
         entries << window.Drives->itemText(i);
     const QStringList optical = opticalEntries(entries, disctools::driveTypes(window));
     if (optical.isEmpty()) {
-        showError(window, QLatin1String(kTextNoOpticalDrive), msg(window, kMsgExtractIso));
+        showError(window, msg(window, kTextNoOpticalDrive), msg(window, kMsgExtractIso));
         return std::nullopt;
     }
     if (optical.size() == 1)
@@ -109,7 +109,7 @@ DiscReadResult readDvd(Wbfs& window, const DiscReader& reader, const QString& dr
     if (result.copied())
         window.LblDone->clear();
     else if (result.lastMode < 0)
-        window.LblDone->setText(QLatin1String(kTextNoOpticalDrive));
+        window.LblDone->setText(msg(window, kTextNoOpticalDrive));
     window.state.OutputMode = kOutputIdle;
     return result;
 }

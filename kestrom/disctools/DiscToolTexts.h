@@ -1,14 +1,15 @@
 #pragma once
+#include "kestrom/localisation/MessageTable.h"
 
 namespace kestrom {
 
-// The disc tools' own texts that the message table does not have (English).
-inline constexpr const char* kTextDiscReaderMissing = "The disc reader cannot be loaded: ";
-inline constexpr const char* kTextDiscReaderNoExport = "has no function Vellard";
-inline constexpr const char* kTextCopyFailed = "Copy failed: ";
-inline constexpr const char* kTextNoOpticalDrive = "No CD/DVD drive found";
-inline constexpr const char* kTextBurnerNotStarted = "The burning program could not be started: ";
-inline constexpr const char* kTextBurningPrograms = "Burning programs";
-inline constexpr const char* kTextAllPrograms = "Programms";
+// Message numbers of the disc tools' own texts.
+inline constexpr int kTextDiscReaderMissing = 137;  // followed by the library's path or reason
+inline constexpr int kTextDiscReaderNoExport = 138;
+inline constexpr int kTextCopyFailed = 140;         // followed by the system's reason
+inline constexpr int kTextNoOpticalDrive = 141;
+inline constexpr int kTextBurnerNotStarted = 143;   // followed by the program
+inline constexpr int kTextBurningPrograms = 144;
+inline constexpr int kTextAllPrograms = 145;
 
 } // namespace kestrom

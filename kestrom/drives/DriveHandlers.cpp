@@ -113,7 +113,8 @@ QString listedIdentity(const Wbfs& window, const QString& driveEntry)
 QString selectedDriveWriteRefusal(const Wbfs& window)
 {
     const QString& drive = window.state.SelectedDrive;
-    return driveWriteRefusal(window.applicationFolder(), drive, listedIdentity(window, drive));
+    return driveWriteRefusal(window.applicationFolder(), drive, listedIdentity(window, drive),
+                             window.state.MessageTable);
 }
 
 void selectFirstWbfsDrive(Wbfs& window)

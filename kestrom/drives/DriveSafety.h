@@ -1,4 +1,5 @@
 #pragma once
+#include "kestrom/localisation/MessageTable.h"
 #include "platform/DeviceContents.h"
 #include "platform/Drives.h"
 
@@ -19,7 +20,9 @@ DriveIdentities driveIdentities(const std::vector<platform::DriveEntry>& drives)
 // listedIdentity (when that is not empty), a block device the system uses (the platform's
 // reason, which names the mount point). A letter that names no drive is left to the tool,
 // which cannot open it and writes nothing.
-QString driveWriteRefusal(const QString& appFolder, const QString& driveEntry, const QString& listedIdentity);
+// texts: the message table the refusal's words come from.
+QString driveWriteRefusal(const QString& appFolder, const QString& driveEntry, const QString& listedIdentity,
+                          const MessageTable& texts = englishMessageTable());
 
 // True when the drive holds an empty WBFS partition: the one case Format may wipe without
 // saying what the drive holds.
@@ -27,6 +30,7 @@ bool isEmptyWbfs(const platform::DeviceContents& contents);
 
 // What the drive holds, line by line, for the Format question: its size, partition table, file
 // system type and label, or that it holds games or nothing known.
-QString driveContentsText(const platform::DeviceContents& contents);
+QString driveContentsText(const platform::DeviceContents& contents,
+                          const MessageTable& texts = englishMessageTable());
 
 } // namespace kestrom

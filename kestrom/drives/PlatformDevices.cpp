@@ -1,10 +1,22 @@
 #include "kestrom/drives/PlatformDevices.h"
 
 #include "platform/DriveAccess.h"
+#include "platform/Drives.h"
 
 #include <QFile>
 
+#include <filesystem>
+
 namespace kestrom {
+
+bool isFolderDrive(const QString& appFolder, const QString& driveEntry)
+{
+    if (driveEntry.isEmpty()) return false;
+    const auto drive = platform::findDrive(QFile::encodeName(appFolder).toStdString(),
+                                           static_cast<char>(driveEntry.at(0).toLower().toLatin1()));
+    std::error_code ec;
+    return drive && std::filesystem::is_directory(drive->path, ec);
+}
 
 DeviceOpener platformDeviceOpener(const QString& appFolder, const QString& listedIdentity)
 {

@@ -10,4 +10,9 @@ namespace kestrom {
 // device listed (listedIdentity, when not empty).
 DeviceOpener platformDeviceOpener(const QString& appFolder, const QString& listedIdentity = {});
 
+// True when the letter of driveEntry (its first character) names a folder drive: a folder
+// attached in Drives.txt or a mounted FAT, exFAT or NTFS file system, whose games are files and
+// which has no raw sectors of its own.
+bool isFolderDrive(const QString& appFolder, const QString& driveEntry);
+
 } // namespace kestrom

@@ -29,9 +29,8 @@
 namespace kestrom {
 namespace {
 
-constexpr const char* kUndecodableNamesNote =
-    "These files were left out: their names are not valid UTF-8, so they cannot be opened "
-    "by name. Rename them to use them:";
+// The note naming scanned files whose names are not valid UTF-8.
+constexpr int kMsgUndecodableNames = 106;
 
 // What the handlers of one window remember between events.
 struct IsoSession {
@@ -156,7 +155,7 @@ void scan(Wbfs& window)
         const QStringList found = findImageFiles(s.IsoDir, window.MnuInclSub->isChecked(),
                                                  window.MnuRARen->isChecked(), &unreachable);
         if (!unreachable.isEmpty())
-            window.prompts().message(QString::fromLatin1(kUndecodableNamesNote) + QStringLiteral("\r\n")
+            window.prompts().message(message(window, kMsgUndecodableNames) + QStringLiteral("\r\n")
                                          + unreachable.join(QStringLiteral("\r\n")),
                                      message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
                                      common::MsgAnswer::Ok);

@@ -82,6 +82,9 @@ void LoadLanguagePack(const QString& path, bool showCreator, CaptionTarget& targ
     for (std::size_t i = 0; i < count; ++i) {
         messages[i] = pack->messages[static_cast<qsizetype>(i)];
     }
+    for (std::size_t i = std::max(count, common::kFirstLaterMessage); i < messages.size(); ++i) {
+        messages[i] = englishMessageTable()[i];
+    }
 }
 
 QString languageFolder(const QString& appFolder)

@@ -15,9 +15,11 @@ inline constexpr const char* kCreatorBoxTitle = "Kestrom";
 
 // Applies the language pack at path: when showCreator, first shows its creator line as it
 // stands in a box with only OK; then sets the caption of every control the pack names and
-// the message entries from 0 on, as many as it holds (at most 103). What the pack does not
-// name keeps its text. A pack that cannot be opened changes nothing; a damaged one changes
-// only what could be read of it.
+// the message entries from 0 on, as many as it holds. What the pack does not name keeps its
+// text, except the messages from common::kFirstLaterMessage on, which packs written before
+// they existed do not hold: those it lacks become English, so no text stays in the language
+// chosen before. A pack that cannot be opened changes nothing; a damaged one changes only
+// what could be read of it (and the later messages it lacks).
 void LoadLanguagePack(const QString& path, bool showCreator, CaptionTarget& target,
                       MessageTable& messages, common::Prompts& prompts);
 

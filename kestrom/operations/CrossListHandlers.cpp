@@ -19,6 +19,9 @@ namespace kestrom {
 
 namespace {
 
+// The note on dropped entries that are no readable files.
+constexpr int kMsgDroppedUnreadable = 104;
+
 QStringList localFilesOf(const QMimeData* mime)
 {
     QStringList files;
@@ -68,8 +71,8 @@ QStringList readableFiles(const QStringList& files, QStringList& unreadable)
 void reportUnreadable(Wbfs& window, const QStringList& unreadable)
 {
     if (unreadable.isEmpty()) return;
-    window.prompts().message(QStringLiteral("These dropped entries are not readable files and were left out:")
-                                 + operations::kBreak + unreadable.join(operations::kBreak),
+    window.prompts().message(operations::msg(window, kMsgDroppedUnreadable) + operations::kBreak
+                                 + unreadable.join(operations::kBreak),
                              window.windowTitle(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
                              common::MsgAnswer::Ok);
 }

@@ -9,6 +9,13 @@
 #include <cstdio>
 
 namespace kestrom {
+namespace {
+
+// The notes on an image left at the tool's name (%1) instead of the chosen one (%2).
+constexpr int kMsgSavedBesideExisting = 160;
+constexpr int kMsgSavedNotRenamed = 161;
+
+} // namespace
 
 QString proposedExtractName(const QString& screenName, ExtractKind kind)
 {
@@ -68,16 +75,14 @@ QString freeToolPath(const QString& toolPath)
     }
 }
 
-QString extractOutcomeNote(ExtractOutcome outcome, const QString& toolPath,
-                           const QString& chosenPath)
+QString extractOutcomeNote(ExtractOutcome outcome, const QString& toolPath, const QString& chosenPath,
+                           const MessageTable& texts)
 {
     switch (outcome) {
     case ExtractOutcome::KeptToolName:
-        return QStringLiteral("The image was saved as %1, because %2 exists already.")
-            .arg(toolPath, chosenPath);
+        return texts[kMsgSavedBesideExisting].arg(toolPath, chosenPath);
     case ExtractOutcome::RenameFailed:
-        return QStringLiteral("The image was saved as %1; it could not be renamed to %2.")
-            .arg(toolPath, chosenPath);
+        return texts[kMsgSavedNotRenamed].arg(toolPath, chosenPath);
     case ExtractOutcome::WriteFailed:
     case ExtractOutcome::Done:
     case ExtractOutcome::NoImage:

@@ -1,4 +1,6 @@
 #pragma once
+#include "kestrom/localisation/MessageTable.h"
+
 #include <QString>
 
 namespace kestrom {
@@ -45,9 +47,9 @@ ExtractOutcome finishExtract(const QString& toolOutput, const QString& toolPath,
 QString freeToolPath(const QString& toolPath);
 
 // A text for the user about an outcome that kept the image at its tool path (KeptToolName,
-// RenameFailed); empty for the others.
-QString extractOutcomeNote(ExtractOutcome outcome, const QString& toolPath,
-                           const QString& chosenPath);
+// RenameFailed), in the words of texts; empty for the others.
+QString extractOutcomeNote(ExtractOutcome outcome, const QString& toolPath, const QString& chosenPath,
+                           const MessageTable& texts = englishMessageTable());
 
 // Which question a format asks first.
 enum class FormatQuestion {

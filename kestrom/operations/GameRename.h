@@ -2,6 +2,7 @@
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/drives/SectorDevice.h"
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 #include <optional>
 
@@ -10,7 +11,8 @@ namespace kestrom {
 // Renaming a game on a WBFS drive: the title inside the copy of the game's disc header that
 // WBFS keeps at the start of the slot's disc info is patched through raw 512-byte sector
 // reads and writes. The drive argument is a drive entry text whose first character is the
-// letter that open resolves (as ReadRaw and WriteRaw take it).
+// letter that open resolves (as ReadRaw and WriteRaw take it). The layout comes from the WBFS
+// engine's geometry of the head; the results are status codes, which the caller puts into words.
 //
 // A sector is only ever written after it has been shown to be the selected game's header copy:
 // the WBFS head (sector 0) must carry "WBFS" and 512-byte hd sectors, the sector must be the one
@@ -31,25 +33,17 @@ void SlotSizeSearch(const DeviceOpener& open, const QString& drive, int& slotSec
 // 511); nothing when there are fewer used slots or the position is not positive.
 std::optional<int> slotOfListPosition(const QByteArray& head, int listPosition);
 
-// The number of 512-byte sectors of one slot's disc info, as the WBFS format defines it from
-// the head's fields: the 256-byte header copy plus a 2-byte entry per WBFS block of a dual-layer
-// Wii disc, rounded up to whole sectors. 0 when the head is not a WBFS head with 512-byte hd
-// sectors and a block size from 32 KiB to 1 GiB.
-int slotSectorsFromHead(const QByteArray& head);
-
-// True when sector holds the disc header copy of the game with this ID (the magic at byte 24,
-// the ID at bytes 0 to 5).
-bool isGameHeader(const QByteArray& sector, const QString& gameId);
-
 enum class RenameStatus {
     Renamed,
     Found,                 // readGameTitle: the header was found and checked
     Cancelled,             // empty new title: nothing to do
     TooLong,               // more than 36 characters
-    NotEncodable,          // a character without a single-byte code in game titles
-    CannotOpen,            // the drive could not be opened or read
+    NotEncodable,          // a character without a single-byte code in game titles (refused)
+    CannotOpen,            // the drive could not be opened
+    CannotRead,            // the game's header sector could not be read
     NotWbfs,               // sector 0 is no WBFS head
     UnsupportedSectorSize, // hd sectors other than 512 bytes
+    DamagedHead,           // the head's fields describe no WBFS layout
     SlotNotFound,          // the game's list position has no used slot in the disc table
     HeaderMismatch,        // the slot's sector is not this game's disc header copy
     WriteFailed,           // writing, flushing or reading back the sector failed
@@ -57,15 +51,15 @@ enum class RenameStatus {
 
 struct RenameResult {
     RenameStatus status = RenameStatus::Cancelled;
-    QString message;   // for the user when the status is a failure
-    QString oldTitle;  // the title found on the drive (when the header was found)
+    QString oldTitle;    // the title found on the drive (when the header was found)
     qint64 sector = -1;  // the header sector (when it was found)
+    QChar refused;       // NotEncodable: the first character that has no single-byte code
 };
 
 // Finds the game's header sector and reads its current title, for the question that asks for
 // the new name. Runs the slot-size search first when slotSectors is 0 and the drive list has
 // rows; slotSectors is set to the head's value when the search got it wrong. Found on success;
-// any other status is a failure to report, with message.
+// any other status is a failure to report.
 RenameResult readGameTitle(const DeviceOpener& open, const QString& drive, const DriveGame& game,
                            int& slotSectors, int driveListRows);
 
@@ -76,11 +70,5 @@ RenameResult readGameTitle(const DeviceOpener& open, const QString& drive, const
 // read, then reads it back to confirm.
 RenameResult renameGameOnDrive(const DeviceOpener& open, const QString& drive, const DriveGame& game,
                                const QString& newTitle, int& slotSectors, int driveListRows);
-
-// The same on a device or image file given by its path.
-RenameResult renameGameOnDrive(const QString& devicePath, const DriveGame& game,
-                               const QString& newTitle, int& slotSectors, int driveListRows);
-RenameResult readGameTitle(const QString& devicePath, const DriveGame& game, int& slotSectors,
-                           int driveListRows);
 
 } // namespace kestrom

@@ -92,7 +92,7 @@ void extractSelected(Wbfs& window, ExtractKind kind)
             continue;
         }
         // The image kept another name than the chosen one: say where it is, where it is seen.
-        const QString note = extractOutcomeNote(outcome, toolPath, chosen);
+        const QString note = extractOutcomeNote(outcome, toolPath, chosen, window.state.MessageTable);
         if (!note.isEmpty())
             window.prompts().message(note, msg(window, 13), common::MsgButtons::Ok,
                                      common::MsgIcon::Information, common::MsgAnswer::Ok);
@@ -130,7 +130,7 @@ std::optional<std::pair<QString, int>> formatQuestionText(Wbfs& window, const QS
     const bool notRemovable = question == FormatQuestion::NotRemovable;
     if (question == FormatQuestion::None && isEmptyWbfs(contents)) return std::nullopt;
     QString text = notEmpty ? msg(window, 19) + kBreak : notRemovable ? msg(window, 22) + kBreak : QString();
-    if (!isEmptyWbfs(contents)) text += driveContentsText(contents) + kBreak;
+    if (!isEmptyWbfs(contents)) text += driveContentsText(contents, window.state.MessageTable) + kBreak;
     text += (notRemovable ? msg(window, 23) : msg(window, 20)) + root;
     return std::make_pair(text, notRemovable ? 21 : 18);
 }

@@ -1,9 +1,12 @@
-// Rename: the title of a game patched in its disc header copy on the drive itself.
+// Rename: the title of a game patched in its disc header copy on the drive itself, or on a
+// folder drive (games as files, no raw sectors) by the tool's rename command.
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/drives/PlatformDevices.h"
 #include "kestrom/operations/GameRename.h"
 #include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/operations/OperationHandlers.h"
+#include "kestrom/tool/OutputMonitor.h"
+#include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 
 #include <QPlainTextEdit>
@@ -15,19 +18,87 @@ using operations::msg;
 
 namespace {
 
+constexpr int kMsgRenameTitle = 24;
+constexpr int kMsgTooLong = 25;
+constexpr int kMsgMaxChars = 26;
+constexpr int kMsgNewNameTitle = 70;
+constexpr int kMsgNewNameFor = 71;
+constexpr int kMsgNewNameMax = 72;
+constexpr int kMsgCannotOpen = 110;
+constexpr int kMsgCannotRead = 111;
+constexpr int kMsgNoWbfsHead = 112;
+constexpr int kMsgDamagedHead = 114;
+constexpr int kMsgSectorSize = 115;
+constexpr int kMsgGameNotFound = 116;
+constexpr int kMsgHeaderMismatch = 118;  // %1: the game ID
+constexpr int kMsgNotEncodable = 119;    // %1: the refused character
+constexpr int kMsgWriteFailed = 120;
+constexpr int kMsgToolRefused = 122;     // followed by the tool's reason
+
+// The message number that says why a rename on the drive did not happen.
+int refusalMessage(RenameStatus status)
+{
+    switch (status) {
+    case RenameStatus::CannotOpen: return kMsgCannotOpen;
+    case RenameStatus::CannotRead: return kMsgCannotRead;
+    case RenameStatus::NotWbfs: return kMsgNoWbfsHead;
+    case RenameStatus::DamagedHead: return kMsgDamagedHead;
+    case RenameStatus::UnsupportedSectorSize: return kMsgSectorSize;
+    case RenameStatus::SlotNotFound: return kMsgGameNotFound;
+    case RenameStatus::HeaderMismatch: return kMsgHeaderMismatch;
+    case RenameStatus::NotEncodable: return kMsgNotEncodable;
+    case RenameStatus::WriteFailed:
+    case RenameStatus::Renamed:
+    case RenameStatus::Found:
+    case RenameStatus::Cancelled:
+    case RenameStatus::TooLong: break;
+    }
+    return kMsgWriteFailed;
+}
+
 void showTooLong(Wbfs& window)
 {
-    operations::showError(window, msg(window, 25) + kBreak + msg(window, 26), msg(window, 24));
+    operations::showError(window, msg(window, kMsgTooLong) + kBreak + msg(window, kMsgMaxChars),
+                          msg(window, kMsgRenameTitle));
 }
 
 // A rename that could not be done: what went wrong, nothing was written.
-void showRefused(Wbfs& window, const RenameResult& result)
+void showRefused(Wbfs& window, const RenameResult& result, const DriveGame& game)
 {
     if (result.status == RenameStatus::TooLong) {
         showTooLong(window);
         return;
     }
-    operations::showError(window, result.message, msg(window, 24));
+    QString text = msg(window, refusalMessage(result.status));
+    if (result.status == RenameStatus::HeaderMismatch) text = text.arg(game.Id.text());
+    if (result.status == RenameStatus::NotEncodable) text = text.arg(result.refused);
+    operations::showError(window, text, msg(window, kMsgRenameTitle));
+}
+
+// The new title the user types under the old one; empty when cancelled or too long (then told).
+QString askNewTitle(Wbfs& window, const QString& oldTitle)
+{
+    const QString newTitle = window.prompts().input(
+        msg(window, kMsgNewNameFor) + kBreak + oldTitle + kBreak + msg(window, kMsgNewNameMax),
+        msg(window, kMsgNewNameTitle), QString(), false);
+    if (newTitle.size() > kMaxGameTitle) {
+        showTooLong(window);
+        return QString();
+    }
+    return newTitle;
+}
+
+// A folder drive has no sectors to patch: the tool renames the game in its file and its folder.
+void renameOnFolderDrive(Wbfs& window, const DriveGame& game)
+{
+    const QString newTitle = askNewTitle(window, game.Title.text().trimmed());
+    if (newTitle.isEmpty()) return;
+    const QString drive = window.state.SelectedDrive;
+    const QString output = runConsoleCommand(window, wbfsTool(window).rename(drive, game.Id.text(), newTitle),
+                                             kOutputIdle);
+    if (!output.contains(QStringLiteral("renamed ") + game.Id.text()))
+        operations::showError(window, msg(window, kMsgToolRefused) + output.trimmed(), msg(window, kMsgRenameTitle));
+    RefreshDriveList(window, window.state.SelectedDrive);
 }
 
 } // namespace
@@ -41,7 +112,11 @@ void CmdRename_Click(Wbfs& window)
     const DriveGame game = *selected;  // the list may be rebuilt while the question is open
     const QString drive = window.state.SelectedDrive;
     if (operations::refuseSelectedDriveWrite(window)) {
-        operations::showError(window, window.Text1->toPlainText().trimmed(), msg(window, 24));
+        operations::showError(window, window.Text1->toPlainText().trimmed(), msg(window, kMsgRenameTitle));
+        return;
+    }
+    if (isFolderDrive(window.applicationFolder(), drive)) {
+        renameOnFolderDrive(window, game);
         return;
     }
     // Writes go to the device the selector listed for the letter, or nowhere.
@@ -52,21 +127,15 @@ void CmdRename_Click(Wbfs& window)
     // read, or a slot that does not hold this game, is told at once and never written.
     const RenameResult found = readGameTitle(open, drive, game, window.state.SlotSectors, rows);
     if (found.status != RenameStatus::Found) {
-        showRefused(window, found);
+        showRefused(window, found, game);
         return;
     }
-
-    const QString newTitle = window.prompts().input(
-        msg(window, 71) + kBreak + found.oldTitle + kBreak + msg(window, 72), msg(window, 70), QString(), false);
+    const QString newTitle = askNewTitle(window, found.oldTitle);
     if (newTitle.isEmpty()) return;
-    if (newTitle.size() > kMaxGameTitle) {
-        showTooLong(window);
-        return;
-    }
 
     const RenameResult renamed = renameGameOnDrive(open, drive, game, newTitle, window.state.SlotSectors, rows);
     if (renamed.status != RenameStatus::Renamed) {
-        showRefused(window, renamed);
+        showRefused(window, renamed, game);
         return;
     }
     RefreshDriveList(window, window.state.SelectedDrive);

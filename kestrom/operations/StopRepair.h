@@ -5,12 +5,11 @@
 
 namespace kestrom {
 
-// Texts of the tidy-up, in English until the message table has them.
+// Messages of the tidy-up in the status line. spaceBack's %1: the space that came back, as the
+// tool prints it ("1.23G").
 struct StopRepairTexts {
-    // %1: the space that came back, as the tool prints it ("1.23G").
-    static inline const QString spaceBack = QStringLiteral("Stopped: the drive was tidied up, %1 of space came back");
-    static inline const QString failed =
-        QStringLiteral("Stopped: the drive could not be tidied up; see the tool output");
+    static constexpr int spaceBack = 155;
+    static constexpr int failed = 156;
 };
 
 // The space a repair's output says came back (the "X.XXG" of its "freed N blocks (X.XXG)"

@@ -17,7 +17,9 @@ void repairAfterStop(Wbfs& window)
         runConsoleCommand(window, wbfsTool(window).repair(window.state.SelectedDrive), kOutputIdle);
     appendToolOutputText(window, QStringLiteral("\r\n") + output);
     const QString space = freedSpaceOf(output);
-    window.LblDone->setText(space.isEmpty() ? StopRepairTexts::failed : StopRepairTexts::spaceBack.arg(space));
+    const MessageTable& texts = window.state.MessageTable;
+    window.LblDone->setText(space.isEmpty() ? texts[StopRepairTexts::failed]
+                                            : texts[StopRepairTexts::spaceBack].arg(space));
 }
 
 } // namespace kestrom

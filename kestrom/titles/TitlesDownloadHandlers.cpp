@@ -39,13 +39,13 @@ void fetchTitlesDatabase(Wbfs& window)
         return;
     const QUrl url = titlesDatabaseUrl(s.TitlesDatabaseUrl, s.TitlesDatabaseLanguage);
     run.running = true;
-    window.LblDone->setText(QLatin1String(titlestexts::kFetching) + url.toDisplayString());
+    window.LblDone->setText(s.MessageTable[titlestexts::kFetching] + url.toDisplayString());
     const TitlesDownload result = downloadTitlesFile(url, path);
     window.LblDone->clear();
     run.running = false;
     if (!result.ok) {
-        window.prompts().message(QLatin1String(titlestexts::kFetchFailed) + QStringLiteral("\r\n") + result.error,
-                                 QLatin1String(titlestexts::kFetchEntry), common::MsgButtons::Ok,
+        window.prompts().message(s.MessageTable[titlestexts::kFetchFailed] + QStringLiteral("\r\n") + result.error,
+                                 s.MessageTable[titlestexts::kFetchEntry], common::MsgButtons::Ok,
                                  common::MsgIcon::Critical, common::MsgAnswer::Ok);
         return;
     }
@@ -66,11 +66,13 @@ void showTitlesDatabaseLanguage(Wbfs& window)
 void connectTitlesDownloadHandlers(Wbfs& window)
 {
     window.MnuTitlesTXT->addSeparator();
-    QAction* fetch = window.MnuTitlesTXT->addAction(QLatin1String(titlestexts::kFetchEntry));
+    // English until the menu first opens, as the window's own captions start.
+    const MessageTable& texts = englishMessageTable();
+    QAction* fetch = window.MnuTitlesTXT->addAction(texts[titlestexts::kFetchEntry]);
     fetch->setObjectName(QStringLiteral("MnuFetchTitles"));
     QObject::connect(fetch, &QAction::triggered, &window, [&window] { fetchTitlesDatabase(window); });
 
-    QMenu* languages = window.MnuTitlesTXT->addMenu(QLatin1String(titlestexts::kLanguageMenu));
+    QMenu* languages = window.MnuTitlesTXT->addMenu(texts[titlestexts::kLanguageMenu]);
     languages->setObjectName(QStringLiteral("MnuTitlesLanguage"));
     auto* group = new QActionGroup(languages);
     for (const QString& code : kTitlesDatabaseLanguages) {
@@ -85,6 +87,12 @@ void connectTitlesDownloadHandlers(Wbfs& window)
     }
     // The settings may change the language after this; the ticks follow whenever the menu opens.
     QObject::connect(languages, &QMenu::aboutToShow, &window, [&window] { showTitlesDatabaseLanguage(window); });
+    // The captions come from the message table when the menu opens, so they follow a language
+    // pack chosen after this.
+    QObject::connect(window.MnuTitlesTXT, &QMenu::aboutToShow, &window, [&window, fetch, languages] {
+        fetch->setText(window.state.MessageTable[titlestexts::kFetchEntry]);
+        languages->setTitle(window.state.MessageTable[titlestexts::kLanguageMenu]);
+    });
     showTitlesDatabaseLanguage(window);
 }
 

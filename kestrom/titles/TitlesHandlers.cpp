@@ -74,7 +74,7 @@ void saveLines(Wbfs& window, const QString& path, const QStringList& lines)
 {
     if (writeTitlesFile(path, formatTitleLines(lines)))
         return;
-    window.prompts().message(QLatin1String(titlestexts::kWriteFailed) + kCrLf + path,
+    window.prompts().message(message(window, titlestexts::kWriteFailed) + kCrLf + path,
                              message(window, kMessageSaveTitle), common::MsgButtons::Ok,
                              common::MsgIcon::Critical, common::MsgAnswer::Ok);
 }

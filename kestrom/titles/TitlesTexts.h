@@ -2,11 +2,11 @@
 
 namespace kestrom::titlestexts {
 
-// The titles subsystem's own user-visible texts (English), beyond the message table.
-inline constexpr const char* kFetchEntry = "Download Titles.txt from GameTDB";
-inline constexpr const char* kLanguageMenu = "GameTDB Language";
-inline constexpr const char* kFetching = "Downloading ";
-inline constexpr const char* kFetchFailed = "The titles could not be downloaded:";
-inline constexpr const char* kWriteFailed = "The file could not be written:";
+// Message numbers of the titles subsystem's own texts.
+inline constexpr int kFetchEntry = 148;    // the menu entry, also the title of its failure box
+inline constexpr int kFetchFailed = 149;
+inline constexpr int kLanguageMenu = 151;
+inline constexpr int kFetching = 152;      // followed by the address
+inline constexpr int kWriteFailed = 153;
 
 } // namespace kestrom::titlestexts

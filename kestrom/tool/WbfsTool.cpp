@@ -113,4 +113,9 @@ QString WbfsTool::repair(const QString& drive) const
     return commandLine(drive, QStringLiteral("check"), {QStringLiteral("repair")});
 }
 
+QString WbfsTool::rename(const QString& drive, const QString& gameId, const QString& title) const
+{
+    return commandLine(drive, QStringLiteral("rename"), {gameId, title});
+}
+
 } // namespace kestrom

@@ -40,6 +40,8 @@ public:
     QString init(const QString& drive) const;
     // Mends the drive's free table from its games' block tables ("check repair").
     QString repair(const QString& drive) const;
+    // Gives a game on a folder drive a new title (the tool renames its folder after it too).
+    QString rename(const QString& drive, const QString& gameId, const QString& title) const;
 
     // The path the tool is given for a file it creates: every blank replaced by "_".
     static QString newFilePath(const QString& path);

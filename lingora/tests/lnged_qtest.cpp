@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "common/EnglishTexts.h"
 #include "common/LanguagePack.h"
 #include "common/ScriptedPrompts.h"
 #include "lingora/LngEd.h"
@@ -169,7 +170,7 @@ private slots:
         const auto written = common::readLanguagePack(pack);
         QVERIFY(written);
         QCOMPARE(written->creator, QStringLiteral("Jürgen"));
-        QCOMPARE(written->messages.size(), 103);
+        QCOMPARE(written->messages.size(), static_cast<qsizetype>(common::kMessageCount));
 
         LngEd fresh(test::builtData(), prompts, dir.path());
         fresh.MnuLoad_Click();   // cancelled: nothing read or written

@@ -183,66 +183,78 @@ TEST(LingoraPackEditing, RecordsFindTheirEntryByNameAndElement)
     EXPECT_EQ(caption("OpSort", "1"), QStringLiteral("Size"));
 }
 
-TEST(LingoraPackEditing, ShortDamagedAndOverlongPacksLoadWhatTheyHold)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QString error;
-    const EditorData english = test::builtData();
-    const common::LanguagePackData full = fullTranslation(english);
-    auto messagesOf = [](const EditorData& data) {
+// Loading packs that are not whole: each loads what it holds and leaves the rest as it was.
+class LingoraPackLoading : public ::testing::Test {
+protected:
+    // The message texts after loading pack (written as name) into the English data.
+    QStringList loaded(const common::LanguagePackData& pack, const QString& name)
+    {
+        QString error;
+        EXPECT_TRUE(common::writeLanguagePack(dir.filePath(name), pack, &error)) << error.toStdString();
+        return loadedFile(dir.filePath(name));
+    }
+    QStringList loadedFile(const QString& path)
+    {
+        EditorData data = english;
+        QString error;
+        EXPECT_TRUE(loadPack(data, path, &error)) << error.toStdString();
+        EXPECT_EQ(data.ControlEntries.size(), english.ControlEntries.size());
+        return messagesOf(data);
+    }
+    static QStringList messagesOf(const EditorData& data)
+    {
         QStringList all;
         for (const MessageGroup& g : data.MessageGroups) all += g.Texts;
         return all;
-    };
+    }
 
-    {   // Ends after 40 message lines: later texts keep what they were.
-        common::LanguagePackData pack = full;
-        pack.messages = pack.messages.mid(0, 40);
-        ASSERT_TRUE(common::writeLanguagePack(dir.filePath("short.lng"), pack, &error));
-        EditorData data = english;
-        ASSERT_TRUE(loadPack(data, dir.filePath("short.lng"), &error));
-        const QStringList texts = messagesOf(data);
-        EXPECT_EQ(texts[39], QStringLiteral("Nachricht 39"));
-        EXPECT_EQ(texts[40], QStringLiteral("Cover Download"));
-        EXPECT_EQ(texts[102], QStringLiteral("DONE"));
-        EXPECT_EQ(texts[0], QStringLiteral("Nachricht 0"));   // "Add" again at 2 and 4 keeps its own
-    }
-    {   // A "^" line ends the messages.
-        common::LanguagePackData pack = full;
-        pack.messages[5] = QStringLiteral("^");
-        ASSERT_TRUE(common::writeLanguagePack(dir.filePath("caret.lng"), pack, &error));
-        EditorData data = english;
-        ASSERT_TRUE(loadPack(data, dir.filePath("caret.lng"), &error));
-        EXPECT_EQ(messagesOf(data)[4], QStringLiteral("Nachricht 4"));
-        EXPECT_EQ(messagesOf(data)[5], QStringLiteral("No space left on disc"));
-    }
-    {   // More message lines than the data file has: the surplus is not read.
-        common::LanguagePackData pack = full;
-        for (int i = 0; i < 20; ++i) pack.messages.append(QStringLiteral("extra"));
-        ASSERT_TRUE(common::writeLanguagePack(dir.filePath("long.lng"), pack, &error));
-        EditorData data = english;
-        ASSERT_TRUE(loadPack(data, dir.filePath("long.lng"), &error));
-        EXPECT_EQ(messagesOf(data).size(), 103);
-        EXPECT_FALSE(messagesOf(data).contains(QStringLiteral("extra")));
-    }
-    {   // A file cut inside the control records, and one of garbage.
-        const QByteArray whole = [&] {
-            EXPECT_TRUE(common::writeLanguagePack(dir.filePath("whole.lng"), full, &error));
-            return readAll(dir.filePath("whole.lng"));
-        }();
-        QByteArray junk;
-        for (int i = 0; i < 3000; ++i) junk.append(static_cast<char>((i * 131 + 7) & 0xFF));
-        for (const QByteArray& bytes : {whole.left(whole.size() / 5), junk, QByteArray("\r\n\r\n")}) {
-            QFile f(dir.filePath("bad.lng"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes);
-            f.close();
-            EditorData data = english;
-            ASSERT_TRUE(loadPack(data, f.fileName(), &error));
-            EXPECT_EQ(messagesOf(data), messagesOf(english));
-            EXPECT_EQ(data.ControlEntries.size(), english.ControlEntries.size());
-        }
+    QTemporaryDir dir;
+    const EditorData english = test::builtData();
+    const common::LanguagePackData full = fullTranslation(english);
+};
+
+TEST_F(LingoraPackLoading, AShortPackKeepsTheLaterTexts)
+{
+    common::LanguagePackData pack = full;
+    pack.messages = pack.messages.mid(0, 40);
+    const QStringList texts = loaded(pack, QStringLiteral("short.lng"));
+    EXPECT_EQ(texts[39], QStringLiteral("Nachricht 39"));
+    EXPECT_EQ(texts[40], QStringLiteral("Cover Download"));
+    EXPECT_EQ(texts[102], QStringLiteral("DONE"));
+    EXPECT_EQ(texts[0], QStringLiteral("Nachricht 0"));   // "Add" again at 2 and 4 keeps its own
+}
+
+TEST_F(LingoraPackLoading, ACaretLineEndsTheMessages)
+{
+    common::LanguagePackData pack = full;
+    pack.messages[5] = QStringLiteral("^");
+    const QStringList texts = loaded(pack, QStringLiteral("caret.lng"));
+    EXPECT_EQ(texts[4], QStringLiteral("Nachricht 4"));
+    EXPECT_EQ(texts[5], QStringLiteral("No space left on disc"));
+}
+
+TEST_F(LingoraPackLoading, TheSurplusOfAnOverlongPackIsNotRead)
+{
+    common::LanguagePackData pack = full;
+    for (int i = 0; i < 20; ++i) pack.messages.append(QStringLiteral("extra"));
+    const QStringList texts = loaded(pack, QStringLiteral("long.lng"));
+    EXPECT_EQ(texts.size(), static_cast<qsizetype>(common::kMessageCount));
+    EXPECT_FALSE(texts.contains(QStringLiteral("extra")));
+}
+
+TEST_F(LingoraPackLoading, CutGarbageAndMissingFilesChangeNothing)
+{
+    QString error;
+    ASSERT_TRUE(common::writeLanguagePack(dir.filePath("whole.lng"), full, &error));
+    const QByteArray whole = readAll(dir.filePath("whole.lng"));
+    QByteArray junk;
+    for (int i = 0; i < 3000; ++i) junk.append(static_cast<char>((i * 131 + 7) & 0xFF));
+    for (const QByteArray& bytes : {whole.left(whole.size() / 5), junk, QByteArray("\r\n\r\n")}) {
+        QFile f(dir.filePath("bad.lng"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_EQ(loadedFile(f.fileName()), messagesOf(english));
     }
     EditorData data = english;
     EXPECT_FALSE(loadPack(data, dir.filePath("missing.lng"), &error));

@@ -1,5 +1,7 @@
-// Kills the tool at many moments of an add and a remove and checks that the partition never
-// has a game pointing at a free or shared block.
+// Kills the tool in the middle of an add and checks that the partition has no game pointing at
+// a free or shared block, as our check and wwt see it, and that check repair frees what the kill
+// leaked. Every moment between the writes of add, remove, format and repair is covered in
+// process by the replay of their writes (write_order_test.cpp); this is the same from outside.
 #include "wbfs/tests/WbfsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,9 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 
-// Starts the tool and kills it after it has written `bytes` bytes of output, or when it ends.
-// Killing at output positions (not times) spreads the kills over the run without timing.
-void runAndKillAfterOutput(const std::vector<std::string>& args, std::size_t bytes)
+// Starts the tool and kills it once its output holds `text`, or when it ends. Waiting for output
+// (not for a time) puts the kill at the same stage of the run on every machine.
+void runAndKillAfterOutput(const std::vector<std::string>& args, const std::string& text)
 {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -38,9 +40,9 @@ void runAndKillAfterOutput(const std::vector<std::string>& args, std::size_t byt
     ASSERT_EQ(::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
-    std::size_t seen = 0;
+    std::string seen;
     char c;
-    while (seen < bytes && ::read(fds[0], &c, 1) == 1) ++seen;
+    while (seen.find(text) == std::string::npos && ::read(fds[0], &c, 1) == 1) seen += c;
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -61,7 +63,7 @@ void expectNoGameOnFreeOrSharedBlocks(const std::string& image, const std::strin
 
 } // namespace
 
-TEST(WbfsCrash, KillDuringAddOrRemoveNeverLeavesAGameOnFreeOrSharedBlocks)
+TEST(WbfsCrash, KillDuringAnAddLeavesNoGameOnFreeOrSharedBlocks)
 {
     TempDir dir;
     const std::string image = dir.path("k.img");
@@ -70,20 +72,18 @@ TEST(WbfsCrash, KillDuringAddOrRemoveNeverLeavesAGameOnFreeOrSharedBlocks)
     makeDisc(dir.path("keep.iso"), "RZKA01", "Keep", 6 * MiB, {{0x100, 6 * MiB}}, 3);
     makeDisc(dir.path("big.iso"), "RZKB01", "Killed", 60 * MiB, {{0x100, 60 * MiB}}, 4);
     ASSERT_EQ(runTool({image, "add", dir.path("keep.iso")}).exitCode, 0);
-    // The output of an add is a few dozen bytes; kill after every few of them, and at the end.
-    for (std::size_t cut : {0u, 1u, 10u, 20u, 30u, 40u, 60u, 80u, 100u, 200u, 400u}) {
-        runAndKillAfterOutput({image, "add", dir.path("big.iso")}, cut);
-        expectNoGameOnFreeOrSharedBlocks(image, "add cut " + std::to_string(cut) + ": ");
-        runAndKillAfterOutput({image, "remove", "RZKB01"}, cut / 20);
-        expectNoGameOnFreeOrSharedBlocks(image, "remove cut " + std::to_string(cut) + ": ");
-        // What a kill leaves leaked, the repair frees: wwt then finds nothing at all.
-        const RunResult repair = runTool({image, "check", "repair"});
-        EXPECT_EQ(repair.exitCode, 0) << "cut " << cut << ": " << repair.output;
-        const RunResult peer = runWwt({"CHECK", "--part", image});
-        EXPECT_EQ(peer.exitCode, 0) << "cut " << cut << ": " << peer.output;
-        (void)runTool({image, "remove", "RZKB01"});
-    }
-    // The disc kept from the start is intact.
+    // Killed at its first progress report, while the data is copied (or later).
+    runAndKillAfterOutput({image, "add", dir.path("big.iso")}, "% copied");
+    expectNoGameOnFreeOrSharedBlocks(image, "killed add: ");
+    // What the kill leaves leaked, the repair frees: wwt then finds nothing at all.
+    const RunResult repair = runTool({image, "check", "repair"});
+    EXPECT_EQ(repair.exitCode, 0) << repair.output;
+    const RunResult peer = runWwt({"CHECK", "--part", image});
+    EXPECT_EQ(peer.exitCode, 0) << peer.output;
+    // The disc kept from the start is intact, and the killed one can be added again.
     ASSERT_EQ(runTool({image, "extract", "RZKA01", dir.path("keep.out")}).exitCode, 0);
     EXPECT_TRUE(fileMatchesPadded(dir.path("keep.out"), readFile(dir.path("keep.iso"))));
+    (void)runTool({image, "remove", "RZKB01"});
+    const RunResult again = runTool({image, "add", dir.path("big.iso")});
+    EXPECT_EQ(again.exitCode, 0) << again.output;
 }

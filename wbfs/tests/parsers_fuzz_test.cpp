@@ -3,6 +3,7 @@
 #include "wbfs/tests/WbfsTestSupport.h"
 #include "wbfs/tests/WiiGameFixture.h"
 
+#include "platform/RawDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/DiscWriter.h"
 #include "wbfs/Partition.h"

@@ -12,6 +12,13 @@ using kestrom::test::WbfsImage;
 
 namespace {
 
+const QString kDrive = QStringLiteral("x");
+
+kestrom::DeviceOpener opener(const QString& path)
+{
+    return [path](QChar) { return kestrom::openFileDevice(path); };
+}
+
 DriveGame gameAt(const QString& id, int listPosition)
 {
     DriveGame game;
@@ -76,14 +83,14 @@ TEST(GameRename, RenamesEachOfThreeSlotsAndTouchesNothingElse)
         const QByteArray before = image->sector(c.sector);
         const QByteArray othersBefore = image->metadata();
 
-        const auto found = kestrom::readGameTitle(image->path(), gameAt(id, c.position), slotSectors, 3);
-        ASSERT_EQ(found.status, RenameStatus::Found) << found.message.toStdString();
+        const auto found = kestrom::readGameTitle(opener(image->path()), kDrive, gameAt(id, c.position), slotSectors, 3);
+        ASSERT_EQ(found.status, RenameStatus::Found);
         EXPECT_EQ(found.oldTitle, QString::fromLatin1(c.oldTitle));
         EXPECT_EQ(image->metadata(), othersBefore);  // reading writes nothing
 
-        const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(id, c.position),
+        const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(id, c.position),
                                                        QString::fromLatin1(c.title), slotSectors, 3);
-        ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+        ASSERT_EQ(result.status, RenameStatus::Renamed);
         EXPECT_EQ(result.sector, c.sector);
         EXPECT_EQ(result.oldTitle, QString::fromLatin1(c.oldTitle));
         EXPECT_EQ(slotSectors, 19);
@@ -113,9 +120,9 @@ TEST(GameRename, SingleGameInSlotZero)
                             slotSectors);
     EXPECT_EQ(slotSectors, 0);  // the quick search finds nothing beyond sector 1
 
-    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RSGA01"), 1),
+    const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(QStringLiteral("RSGA01"), 1),
                                                    QStringLiteral("Only Game Renamed"), slotSectors, 1);
-    ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+    ASSERT_EQ(result.status, RenameStatus::Renamed);
     EXPECT_EQ(result.sector, 1);
     EXPECT_EQ(image->titleOf(QStringLiteral("RSGA01")), QStringLiteral("Only Game Renamed"));
 }
@@ -138,9 +145,9 @@ TEST(GameRename, HoleLeftByARemovedGameDoesNotMisleadTheWrite)
     const QByteArray staleBefore = image->sector(20);
     const QByteArray wrongBefore = image->sector(21);
     int slotSectors = 0;
-    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RKQC01"), 2),
+    const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(QStringLiteral("RKQC01"), 2),
                                                    QStringLiteral("After The Hole"), slotSectors, 2);
-    ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+    ASSERT_EQ(result.status, RenameStatus::Renamed);
     EXPECT_EQ(result.sector, 39);
     EXPECT_EQ(slotSectors, 19);
     EXPECT_EQ(image->titleOf(QStringLiteral("RKQC01")), QStringLiteral("After The Hole"));
@@ -156,9 +163,9 @@ TEST(GameRename, IdsNotStartingWithR)
     auto image = imageWith({{QStringLiteral("SXKA01"), "First"}, {QStringLiteral("SXKB01"), "Second"}});
     ASSERT_TRUE(image);
     int slotSectors = 0;
-    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("SXKB01"), 2),
+    const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(QStringLiteral("SXKB01"), 2),
                                                    QStringLiteral("Second Renamed"), slotSectors, 2);
-    ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+    ASSERT_EQ(result.status, RenameStatus::Renamed);
     EXPECT_EQ(result.sector, 20);
     EXPECT_EQ(image->titleOf(QStringLiteral("SXKB01")), QStringLiteral("Second Renamed"));
     EXPECT_EQ(image->titleOf(QStringLiteral("SXKA01")), QStringLiteral("First"));
@@ -177,9 +184,9 @@ TEST(GameRename, OtherBlockSizes)
                                {QStringLiteral("--wss"), QString::fromLatin1(c.wss)}, QString::fromLatin1(c.size));
         ASSERT_TRUE(image);
         int slotSectors = 0;
-        const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RBSC01"), 3),
+        const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(QStringLiteral("RBSC01"), 3),
                                                        QStringLiteral("Three Renamed"), slotSectors, 3);
-        ASSERT_EQ(result.status, RenameStatus::Renamed) << result.message.toStdString();
+        ASSERT_EQ(result.status, RenameStatus::Renamed);
         EXPECT_EQ(image->titleOf(QStringLiteral("RBSC01")), QStringLiteral("Three Renamed"));
         EXPECT_EQ(image->titleOf(QStringLiteral("RBSB01")), QStringLiteral("Two"));
     }
@@ -208,7 +215,7 @@ TEST(GameRename, MisleadingLayoutsAreRefusedWithoutWriting)
         {"head claims 4096-byte sectors", [](WbfsImage& i) { i.writeBytes(8, QByteArray(1, '\x0C')); },
          gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::UnsupportedSectorSize},
         {"absurd block size", [](WbfsImage& i) { i.writeBytes(9, QByteArray(1, '\x28')); },
-         gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::NotWbfs},
+         gameAt(QStringLiteral("RKQB01"), 2), RenameStatus::DamagedHead},
         {"no WBFS magic", [](WbfsImage& i) { i.writeBytes(0, QByteArray("XXXX")); },
          gameAt(QStringLiteral("RKQA01"), 1), RenameStatus::NotWbfs},
         {"empty ID", [](WbfsImage&) {}, gameAt(QString(), 1), RenameStatus::HeaderMismatch},
@@ -220,10 +227,9 @@ TEST(GameRename, MisleadingLayoutsAreRefusedWithoutWriting)
         c.damage(*image);
         const QByteArray before = image->metadata();
         int slotSectors = 0;
-        const auto result = kestrom::renameGameOnDrive(image->path(), c.game, QStringLiteral("Must Not Appear"),
+        const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, c.game, QStringLiteral("Must Not Appear"),
                                                        slotSectors, 3);
         EXPECT_EQ(result.status, c.expected);
-        EXPECT_FALSE(result.message.isEmpty());
         EXPECT_EQ(image->metadata(), before);
     }
 }
@@ -234,7 +240,7 @@ TEST(GameRename, RefusesA4096ByteSectorPartition)
     ASSERT_TRUE(image);
     const QByteArray before = image->metadata();
     int slotSectors = 0;
-    const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RHSA01"), 1),
+    const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(QStringLiteral("RHSA01"), 1),
                                                    QStringLiteral("Renamed"), slotSectors, 1);
     EXPECT_EQ(result.status, RenameStatus::UnsupportedSectorSize);
     EXPECT_EQ(image->metadata(), before);
@@ -247,7 +253,7 @@ TEST(GameRename, DrivesThatCannotBeReadWriteNothing)
     ASSERT_TRUE(dir.isValid());
     int slotSectors = 0;
     const DriveGame game = gameAt(QStringLiteral("RKQA01"), 1);
-    EXPECT_EQ(kestrom::renameGameOnDrive(dir.filePath(QStringLiteral("missing.wbfs")), game, QStringLiteral("X"),
+    EXPECT_EQ(kestrom::renameGameOnDrive(opener(dir.filePath(QStringLiteral("missing.wbfs"))), kDrive, game, QStringLiteral("X"),
                                          slotSectors, 1).status,
               RenameStatus::CannotOpen);
 
@@ -257,7 +263,7 @@ TEST(GameRename, DrivesThatCannotBeReadWriteNothing)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("WBF");
     file.close();
-    EXPECT_EQ(kestrom::renameGameOnDrive(tiny, game, QStringLiteral("X"), slotSectors, 1).status,
+    EXPECT_EQ(kestrom::renameGameOnDrive(opener(tiny), kDrive, game, QStringLiteral("X"), slotSectors, 1).status,
               RenameStatus::NotWbfs);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("WBF"));
@@ -280,7 +286,7 @@ TEST(GameRename, TitleRules)
         SCOPED_TRACE(c.title.toStdString());
         const QByteArray before = image->metadata();
         int slotSectors = 0;
-        const auto result = kestrom::renameGameOnDrive(image->path(), gameAt(QStringLiteral("RKQB01"), 2), c.title,
+        const auto result = kestrom::renameGameOnDrive(opener(image->path()), kDrive, gameAt(QStringLiteral("RKQB01"), 2), c.title,
                                                        slotSectors, 3);
         EXPECT_EQ(result.status, c.status);
         if (c.status == RenameStatus::Renamed) {
@@ -290,7 +296,7 @@ TEST(GameRename, TitleRules)
         }
     }
     int slotSectors = 0;
-    EXPECT_EQ(kestrom::readGameTitle(image->path(), gameAt(QStringLiteral("RKQB01"), 2), slotSectors, 3).oldTitle,
+    EXPECT_EQ(kestrom::readGameTitle(opener(image->path()), kDrive, gameAt(QStringLiteral("RKQB01"), 2), slotSectors, 3).oldTitle,
               QStringLiteral("Caf\u00e9 \u00dcber \u20ac"));
 }
 
@@ -328,7 +334,7 @@ TEST(GameRename, SlotSizeSearchFindsTheFirstHeaderAfterSlotZero)
     EXPECT_EQ(slotSectors, 18);
 }
 
-TEST(GameRename, SlotWalkAndHeadGeometry)
+TEST(GameRename, SlotWalk)
 {
     QByteArray head(512, '\0');
     head.replace(0, 4, "WBFS");
@@ -342,9 +348,4 @@ TEST(GameRename, SlotWalkAndHeadGeometry)
     EXPECT_EQ(kestrom::slotOfListPosition(head, 3), 499);
     EXPECT_EQ(kestrom::slotOfListPosition(head, 4), std::nullopt);
     EXPECT_EQ(kestrom::slotOfListPosition(head, 0), std::nullopt);
-    EXPECT_EQ(kestrom::slotSectorsFromHead(head), 19);
-    head[9] = 20;
-    EXPECT_EQ(kestrom::slotSectorsFromHead(head), 36);
-    head[8] = 12;
-    EXPECT_EQ(kestrom::slotSectorsFromHead(head), 0);
 }
