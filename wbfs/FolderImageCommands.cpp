@@ -32,16 +32,6 @@ std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path, uns
     return disc;
 }
 
-// What a copy of the disc keeps, with the key files the partition commands use too.
-std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection)
-{
-    CommonKeys keys(keyFolders(run.appFolder));
-    std::string why;
-    auto plan = planStorage(disc, selection, keys, &why);
-    if (!plan) run.out.errorLine(run.args[0] + ": " + why);
-    return plan;
-}
-
 int addImage(FolderRun& f, PartitionSelection selection)
 {
     ToolRun& run = f.run;
