@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -95,8 +93,13 @@ bool endsWithPath(const std::filesystem::path& path, const std::filesystem::path
 // The arguments of a process without its options: fusefat [-o OPTIONS] SOURCE MOUNTPOINT.
 std::vector<std::string> plainArguments(const std::filesystem::path& process, bool* isFusefat)
 {
-    std::ifstream in(process / "cmdline", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Plain reads: a process may end while it is read, and the read then fails (ESRCH).
+    std::string text;
+    const int fd = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[4096];
+    for (ssize_t n = 0; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (64u << 10);)
+        text.append(buffer, static_cast<std::size_t>(n));
+    if (fd >= 0) ::close(fd);
     std::vector<std::string> words;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t stop = std::min(text.find('\0', at), text.size());
