@@ -86,8 +86,9 @@ bool endsWithPath(const std::filesystem::path& path, const std::filesystem::path
 {
     if (given.is_absolute()) return path == given;
     const std::string whole = path.string();
-    const std::string tail = "/" + given.string();
-    return whole.size() > tail.size() && whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+    const std::string tail = given.string();
+    return whole.size() > tail.size() && whole[whole.size() - tail.size() - 1] == '/' &&
+           whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The arguments of a process without its options: fusefat [-o OPTIONS] SOURCE MOUNTPOINT.
