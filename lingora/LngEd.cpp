@@ -6,17 +6,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -37,24 +31,6 @@ QSize previewSize(const ControlEntry& entry)
 {
     return {std::clamp(entry.Width, 1, 640), std::clamp(entry.Height, 1, 120)};
 }
-
-QLabel* heading(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-// Boxes that come and go per message group keep their place, so the window does not jump.
-void keepPlaceWhenHidden(QWidget* widget)
-{
-    QSizePolicy policy = widget->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    widget->setSizePolicy(policy);
-}
-
 } // namespace
 
 LngEd::LngEd(EditorData data, common::Prompts& prompts, QString workingFolder, QWidget* parent)
@@ -106,117 +82,6 @@ void LngEd::closeEvent(QCloseEvent* event)
         }
     }
     QMainWindow::closeEvent(event);
-}
-
-void LngEd::buildWindow()
-{
-    MnuFiles = menuBar()->addMenu(QStringLiteral("Files"));
-    MnuFiles->setObjectName(QStringLiteral("MnuFiles"));
-    MnuSave = MnuFiles->addAction(QStringLiteral("Save"));
-    MnuSave->setObjectName(QStringLiteral("MnuSave"));
-    MnuLoad = MnuFiles->addAction(QStringLiteral("Load"));
-    MnuLoad->setObjectName(QStringLiteral("MnuLoad"));
-
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto named = [](auto* widget, const char* name) {
-        widget->setObjectName(QString::fromLatin1(name));
-        return widget;
-    };
-
-    // Left: the control being translated and its preview.
-    auto* controls = new QVBoxLayout;
-    controls->addWidget(heading(QStringLiteral("Controls"), central));
-    Combo1 = named(new QComboBox(central), "Combo1");
-    Combo1->setMaxVisibleItems(20);
-    controls->addWidget(Combo1);
-    controls->addWidget(heading(QStringLiteral("New Text"), central));
-    Text1 = named(new QLineEdit(central), "Text1");
-    Text1->installEventFilter(this);
-    controls->addWidget(Text1);
-
-    auto* preview = named(new QFrame(central), "PreviewArea");
-    preview->setFrameShape(QFrame::StyledPanel);
-    preview->setMinimumSize(420, 80);
-    auto* previewLayout = new QVBoxLayout(preview);
-    Command1 = named(new QPushButton(preview), "Command1");
-    Option1 = named(new QRadioButton(preview), "Option1");
-    Option1->setChecked(true);
-    Label1 = named(new QLabel(preview), "Label1");
-    Label1->setFrameShape(QFrame::Box);
-    LblMastMen = named(new QLabel(preview), "LblMastMen");
-    LblMenu = named(new QLabel(preview), "LblMenu");
-    LblMenu->setFrameShape(QFrame::Panel);
-    LblMenu->setFrameShadow(QFrame::Raised);
-    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Option1, Label1, LblMastMen, LblMenu})
-        previewLayout->addWidget(w, 0, Qt::AlignLeft);
-    previewLayout->addStretch();
-    controls->addWidget(preview);
-
-    // Left, below: the message box being translated.
-    controls->addSpacing(12);
-    controls->addWidget(heading(QStringLiteral("Messages"), central));
-    Combo2 = named(new QComboBox(central), "Combo2");
-    Combo2->setMaxVisibleItems(20);
-    controls->addWidget(Combo2, 0, Qt::AlignLeft);
-    controls->addWidget(heading(QStringLiteral("Titel"), central));
-    TxtTit = named(new QLineEdit(central), "TxtTit");
-    TxtTit->installEventFilter(this);
-    keepPlaceWhenHidden(TxtTit);
-    controls->addWidget(TxtTit);
-    controls->addWidget(heading(QStringLiteral("Message"), central));
-    for (std::size_t i = 0; i < txtMsg.size(); ++i) {
-        txtMsg[i] = named(new QLineEdit(central), "txtMsg");
-        txtMsg[i]->setProperty("index", static_cast<int>(i));
-        txtMsg[i]->installEventFilter(this);
-        keepPlaceWhenHidden(txtMsg[i]);
-        controls->addWidget(txtMsg[i]);
-    }
-    controls->addStretch();
-
-    // Right: the English box and the translated box as they appear on screen.
-    auto makeBox = [&](const char* frameName, QLabel*& title, const char* titleName,
-                       QLabel*& lines, const char* linesName) {
-        auto* frame = named(new QFrame(central), frameName);
-        frame->setFrameShape(QFrame::StyledPanel);
-        frame->setMinimumSize(380, 150);
-        auto* layout = new QVBoxLayout(frame);
-        title = named(new QLabel(frame), titleName);
-        title->setAlignment(Qt::AlignHCenter);
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        lines = named(new QLabel(frame), linesName);
-        lines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        lines->setWordWrap(true);
-        layout->addWidget(title);
-        layout->addWidget(lines, 1);
-        return frame;
-    };
-    auto* boxes = new QVBoxLayout;
-    boxes->addWidget(heading(QStringLiteral("Message on Screen"), central));
-    Frame1 = makeBox("Frame1", lblTit, "lblTit", LblMsg, "LblMsg");
-    LblFixed = named(new QLabel(Frame1), "LblFixed");
-    LblFixed->setWordWrap(true);
-    LblFixed->setStyleSheet(QStringLiteral("color: #a03000"));
-    Frame1->layout()->addWidget(LblFixed);
-    boxes->addWidget(Frame1);
-    boxes->addSpacing(12);
-    boxes->addWidget(heading(QStringLiteral("New Message"), central));
-    Frame2 = makeBox("Frame2", lblTit2, "lblTit2", LblMsg2, "LblMsg2");
-    boxes->addWidget(Frame2);
-    boxes->addStretch();
-
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(controls, 1);
-    columns->addSpacing(16);
-    columns->addLayout(boxes, 1);
-
-    auto* outer = new QVBoxLayout(central);
-    outer->addLayout(columns, 1);
-    outer->addWidget(heading(QStringLiteral("Creator of this LNG Pak ????"), central));
-    TxtCreat = named(new QLineEdit(central), "TxtCreat");
-    outer->addWidget(TxtCreat);
 }
 
 void LngEd::showControl(int k)

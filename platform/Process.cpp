@@ -1,15 +1,13 @@
+// One child program: started directly with posix_spawn, its output read through a pipe, its
+// end collected.
 #include "platform/Process.h"
-
-#include "platform/Paths.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,14 +17,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool isExecutableFile(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // Collects the exit status of a program nobody waits for any more, so that it does not stay a
 // zombie. One small thread per abandoned program; it ends with the program.
@@ -39,136 +29,76 @@ void reapInBackground(pid_t pid)
     }).detach();
 }
 
+// The spawn settings of a child: /dev/null as standard input, the output pipe (when captured)
+// as standard output and error, no other descriptor of ours, its own process group, default
+// signal handling and no blocked signal.
+class SpawnSetup {
+public:
+    SpawnSetup(int outputFd, const std::string& workingDirectory)
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (outputFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+        }
+        // Nothing else of ours leaks into the program, also descriptors others opened without
+        // close-on-exec.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        if (!workingDirectory.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+        sigset_t noSignals;
+        sigset_t allSignals;
+        sigemptyset(&noSignals);
+        sigfillset(&allSignals);
+        posix_spawnattr_setsigmask(&attributes, &noSignals);
+        posix_spawnattr_setsigdefault(&attributes, &allSignals);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Our environment, with the added variables in place of ours of the same name.
+std::vector<char*> environmentWith(const std::vector<std::string>& added)
+{
+    std::vector<char*> envp;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& variable : added)
+            replaced = replaced || std::string_view(variable).substr(0, variable.find('=')) == name;
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string& variable : added)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    return envp;
+}
+
 } // namespace
-
-std::vector<std::string> splitCommandLine(std::string_view line)
-{
-    std::vector<std::string> arguments;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (true) {
-        while (i < n && isBlank(line[i]))
-            ++i;
-        if (i >= n)
-            break;
-        std::string argument;
-        bool quoted = false;
-        while (i < n) {
-            const char c = line[i];
-            if (!quoted && isBlank(c))
-                break;
-            if (c == '\\') {
-                std::size_t backslashes = 0;
-                while (i < n && line[i] == '\\') {
-                    ++backslashes;
-                    ++i;
-                }
-                if (i < n && line[i] == '"') {
-                    argument.append(backslashes / 2, '\\');
-                    if (backslashes % 2 == 1) {
-                        argument += '"';
-                        ++i;
-                    }
-                    // An even count leaves the quote to be read as a delimiter below.
-                } else {
-                    argument.append(backslashes, '\\');
-                }
-                continue;
-            }
-            if (c == '"') {
-                if (quoted && i + 1 < n && line[i + 1] == '"') {
-                    argument += '"';
-                    i += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++i;
-                continue;
-            }
-            argument += c;
-            ++i;
-        }
-        arguments.push_back(std::move(argument));
-    }
-    return arguments;
-}
-
-std::string quoteArgument(std::string_view argument)
-{
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
-        return std::string(argument);
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(backslashes * 2 + 1, '\\');
-            out += '"';
-        } else {
-            out.append(backslashes, '\\');
-            out += c;
-        }
-        backslashes = 0;
-    }
-    // Backslashes before the closing quote must not escape it.
-    out.append(backslashes * 2, '\\');
-    out += '"';
-    return out;
-}
-
-std::string joinCommandLine(const std::vector<std::string>& arguments)
-{
-    std::string line;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        if (k > 0)
-            line += ' ';
-        line += quoteArgument(arguments[k]);
-    }
-    return line;
-}
-
-std::optional<std::string> resolveProgram(const std::string& name)
-{
-    if (name.empty())
-        return std::nullopt;
-    if (name.find('/') != std::string::npos) {
-        if (isExecutableFile(name))
-            return name;
-        return std::nullopt;
-    }
-    const std::string appFolder = applicationFolder();
-    if (!appFolder.empty()) {
-        std::string candidate = appFolder;
-        if (candidate.back() != '/')
-            candidate += '/';
-        candidate += name;
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    const char* pathVariable = std::getenv("PATH");
-    const std::string searchPath = pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= searchPath.size()) {
-        std::size_t end = searchPath.find(':', start);
-        if (end == std::string::npos)
-            end = searchPath.size();
-        const std::string folder = searchPath.substr(start, end - start);
-        // An empty entry would mean the current folder, which is not searched.
-        if (!folder.empty() && folder.front() == '/') {
-            std::string candidate = folder;
-            if (candidate.back() != '/')
-                candidate += '/';
-            candidate += name;
-            if (isExecutableFile(candidate))
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
 
 Process::~Process()
 {
@@ -191,57 +121,14 @@ StartResult Process::start(const std::vector<std::string>& arguments, bool captu
     if (captureOutput && ::pipe2(fds, O_CLOEXEC) != 0)
         return {StartFailure::Pipe, errno};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (captureOutput) {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    }
-    // Nothing else of ours leaks into the program, also descriptors others opened without
-    // close-on-exec.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (!settings.workingDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, settings.workingDirectory.c_str());
-
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    // Our environment, with the added variables in place of ours of the same name.
-    std::vector<char*> envp;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        const std::string_view name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& added : settings.environment)
-            replaced = replaced || std::string_view(added).substr(0, added.find('=')) == name;
-        if (!replaced)
-            envp.push_back(*e);
-    }
-    for (const std::string& added : settings.environment)
-        envp.push_back(const_cast<char*>(added.c_str()));
-    envp.push_back(nullptr);
-
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-
+    int error = 0;
+    {
+        const SpawnSetup setup(captureOutput ? fds[1] : -1, settings.workingDirectory);
+        std::vector<char*> argv = argumentVector(arguments);
+        std::vector<char*> envp = environmentWith(settings.environment);
+        error = ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    }
     if (captureOutput)
         ::close(fds[1]);
     if (error != 0) {

@@ -54,6 +54,9 @@ private:
     int extractData(int operation, int outFd);
     int storedData(int operation, int outFd);
     int compressedData(int operation, int outFd);
+    int checkPieces();
+    bool readerAtEntry();
+    int libarchiveData(int outFd, bool& sound);
     int fallbackData(int outFd);
     int encryptedCompressedData(int outFd, std::unique_ptr<CbcDecryptor>& cipher);
     int emit(int outFd, const std::uint8_t* data, std::size_t bytes, std::uint32_t& crc, std::uint64_t& done);

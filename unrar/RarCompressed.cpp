@@ -79,73 +79,95 @@ int Archive::openReader()
     return ERAR_SUCCESS;
 }
 
-// Compressed data: our own walk over the pieces first (order, cut, missing volumes), then
-// libarchive's decompression over the same volumes, its result checked by size and CRC32.
-int Archive::compressedData(int, int outFd)
+// The pieces of a split entry are read once for their own CRCs before the data is trusted; a
+// whole entry only has to lie inside its volume.
+int Archive::checkPieces()
 {
-    // The pieces of a split entry are read once for their own CRCs before the data is trusted.
-    int walked = ERAR_SUCCESS;
-    {
-        std::uint32_t ignored = 0;
-        std::uint64_t none = 0;
-        while (true) {
-            if (piece_.splitAfter || piece_.splitBefore)
-                walked = readPiece(nullptr, -1, false, ignored, none);
-            else if (piece_.dataOffset + piece_.packSize > volume_->size())
-                walked = ERAR_BAD_DATA;
-            if (walked != ERAR_SUCCESS || !piece_.splitAfter)
-                break;
-            walked = nextPiece();
-            if (walked != ERAR_SUCCESS)
-                break;
-        }
+    std::uint32_t ignored = 0;
+    std::uint64_t none = 0;
+    while (true) {
+        int walked = ERAR_SUCCESS;
+        if (piece_.splitAfter || piece_.splitBefore)
+            walked = readPiece(nullptr, -1, false, ignored, none);
+        else if (piece_.dataOffset + piece_.packSize > volume_->size())
+            walked = ERAR_BAD_DATA;
+        if (walked != ERAR_SUCCESS || !piece_.splitAfter)
+            return walked;
+        walked = nextPiece();
+        if (walked != ERAR_SUCCESS)
+            return walked;
     }
+}
+
+// Moves libarchive on to the entry handed out last; false when it fails on the way.
+bool Archive::readerAtEntry()
+{
+    struct archive_entry* header = nullptr;
+    while (readerOrdinal_ < entryOrdinal_) {
+        const int r = archive_read_next_header(reader_, &header);
+        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+            readerFailed_ = true;
+            return false;
+        }
+        ++readerOrdinal_;
+    }
+    return true;
+}
+
+// libarchive's decompression of the entry into outFd. sound tells whether it gave exactly the
+// entry's size and CRC32; the result is an error of writing, else ERAR_SUCCESS.
+int Archive::libarchiveData(int outFd, bool& sound)
+{
+    sound = false;
     if (reader_ == nullptr && !readerFailed_)
         openReader();
+    if (readerFailed_)
+        return ERAR_SUCCESS;
+    Utf8Locale utf8;
+    if (!readerAtEntry())
+        return ERAR_SUCCESS;
     std::uint32_t crc = 0;
     std::uint64_t done = 0;
-    bool libarchiveOk = false;
-    if (!readerFailed_) {
-        Utf8Locale utf8;
-        struct archive_entry* header = nullptr;
-        while (readerOrdinal_ < entryOrdinal_) {
-            const int r = archive_read_next_header(reader_, &header);
-            if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-                readerFailed_ = true;
-                break;
-            }
-            ++readerOrdinal_;
+    std::vector<std::uint8_t> buffer(kChunk);
+    bool failed = false;
+    while (true) {
+        const la_ssize_t n = archive_read_data(reader_, buffer.data(), buffer.size());
+        if (n < 0) {
+            failed = true;
+            break;
         }
-        if (!readerFailed_) {
-            std::vector<std::uint8_t> buffer(kChunk);
-            bool failed = false;
-            while (true) {
-                const la_ssize_t n = archive_read_data(reader_, buffer.data(), buffer.size());
-                if (n < 0) {
-                    failed = true;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                const std::size_t wanted =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), entry_.unpSize - done));
-                if (const int e = emit(outFd, buffer.data(), wanted, crc, done); e != ERAR_SUCCESS)
-                    return e;
-            }
-            // libarchive may report the damage of an entry only at the header after it.
-            const int peek = archive_read_next_header(reader_, &header);
-            if (peek == ARCHIVE_OK || peek == ARCHIVE_WARN)
-                ++readerOrdinal_;
-            else if (peek != ARCHIVE_EOF) {
-                failed = true;
-                readerFailed_ = true;
-            }
-            libarchiveOk = !failed && done == entry_.unpSize && entryCrcSound(crc);
-        }
+        if (n == 0)
+            break;
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), entry_.unpSize - done));
+        if (const int e = emit(outFd, buffer.data(), wanted, crc, done); e != ERAR_SUCCESS)
+            return e;
     }
+    // libarchive may report the damage of an entry only at the header after it.
+    struct archive_entry* header = nullptr;
+    const int peek = archive_read_next_header(reader_, &header);
+    if (peek == ARCHIVE_OK || peek == ARCHIVE_WARN)
+        ++readerOrdinal_;
+    else if (peek != ARCHIVE_EOF) {
+        failed = true;
+        readerFailed_ = true;
+    }
+    sound = !failed && done == entry_.unpSize && entryCrcSound(crc);
+    return ERAR_SUCCESS;
+}
+
+// Compressed data: our own walk over the pieces first (order, cut, missing volumes), then
+// libarchive's decompression over the same volumes, its result checked by size and CRC32, and
+// unar where libarchive fails.
+int Archive::compressedData(int, int outFd)
+{
+    const int walked = checkPieces();
+    bool sound = false;
+    if (const int e = libarchiveData(outFd, sound); e != ERAR_SUCCESS)
+        return e;
     if (walked != ERAR_SUCCESS)
         return walked;
-    if (libarchiveOk)
+    if (sound)
         return ERAR_SUCCESS;
     if (outFd >= 0 && (::ftruncate(outFd, 0) != 0 || ::lseek(outFd, 0, SEEK_SET) != 0))
         return ERAR_EWRITE;

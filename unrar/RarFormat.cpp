@@ -14,11 +14,7 @@ namespace {
 
 constexpr std::uint8_t kSignature4[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 constexpr std::uint8_t kSignature5[8] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
-constexpr std::size_t kMaxHeader = 2 * 1024 * 1024;
-
-std::uint32_t get16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 std::uint64_t round16(std::uint64_t n) { return (n + 15) / 16 * 16; }
-
 
 } // namespace
 
@@ -78,42 +74,72 @@ int VolumeReader::ensurePassword(const PasswordSource& password)
     return ERAR_SUCCESS;
 }
 
+namespace {
+
+// The size of the header whose first bytes these are (7 of a RAR 1.5-4.x header, up to 16 of a
+// RAR 5.0 one); nullopt when they cannot begin a header.
+std::optional<std::uint64_t> headerSize(Format format, const std::uint8_t* first, std::size_t got)
+{
+    if (format == Format::Rar5) {
+        VintReader r{first + 4, got > 4 ? got - 4 : 0};
+        const std::uint64_t body = r.vint();
+        if (r.failed)
+            return std::nullopt;
+        return 4 + r.pos + body;
+    }
+    if (got < 7)
+        return std::nullopt;
+    const std::uint64_t size = get16(first + 5);
+    if (size < 7)
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
 // The bytes of the header at position_ (decrypted when the headers are), and the position
 // right after them.
 int VolumeReader::readHeaderBytes(std::vector<std::uint8_t>& header, std::uint64_t& headerEnd,
                                   const PasswordSource& password)
 {
-    const bool rar5 = format_ == Format::Rar5;
-    if (!headersEncrypted_) {
-        std::uint8_t first[16] = {};
-        const long long got = readAt(position_, first, rar5 ? 16 : 7);
-        if (got == 0)
-            return ERAR_END_ARCHIVE;
-        std::uint64_t size = 0;
-        if (rar5) {
-            VintReader r{first + 4, static_cast<std::size_t>(got > 4 ? got - 4 : 0)};
-            const std::uint64_t body = r.vint();
-            if (got < 5 || r.failed)
-                return ERAR_BAD_DATA;
-            size = 4 + r.pos + body;
-        } else {
-            if (got < 7)
-                return ERAR_BAD_DATA;
-            size = get16(first + 5);
-            if (size < 7)
-                return ERAR_BAD_DATA;
-        }
-        if (size > kMaxHeader)
-            return ERAR_BAD_DATA;
-        header.resize(size);
-        if (readAt(position_, header.data(), size) != static_cast<long long>(size))
-            return ERAR_BAD_DATA;
-        headerEnd = position_ + size;
-        return ERAR_SUCCESS;
-    }
+    return headersEncrypted_ ? readEncryptedHeader(header, headerEnd, password) : readPlainHeader(header, headerEnd);
+}
 
-    // Encrypted: RAR 3.x puts an 8-byte salt before each header, RAR 5.0 a 16-byte IV.
-    const std::size_t lead = rar5 ? 16 : 8;
+int VolumeReader::readPlainHeader(std::vector<std::uint8_t>& header, std::uint64_t& headerEnd)
+{
+    std::uint8_t first[16] = {};
+    const long long got = readAt(position_, first, format_ == Format::Rar5 ? 16 : 7);
+    if (got == 0)
+        return ERAR_END_ARCHIVE;
+    const std::optional<std::uint64_t> size = headerSize(format_, first, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (!size || *size > kMaxHeader)
+        return ERAR_BAD_DATA;
+    header.resize(*size);
+    if (readAt(position_, header.data(), *size) != static_cast<long long>(*size))
+        return ERAR_BAD_DATA;
+    headerEnd = position_ + *size;
+    return ERAR_SUCCESS;
+}
+
+// The cipher of the encrypted header whose salt (RAR 3.x) or IV (RAR 5.0) prefix is; nullptr
+// when RAR 5.0 headers come without the archive encryption header before them.
+std::unique_ptr<CbcDecryptor> VolumeReader::headerCipher(const std::uint8_t* prefix)
+{
+    if (format_ == Format::Rar5)
+        return keys5_ ? std::make_unique<CbcDecryptor>(keys5_->key.data(), 32, prefix) : nullptr;
+    std::array<std::uint8_t, 8> salt{};
+    std::memcpy(salt.data(), prefix, 8);
+    auto found = keys3_.find(salt);
+    if (found == keys3_.end())
+        found = keys3_.emplace(salt, rar3Key(*headerPassword_, salt)).first;
+    return std::make_unique<CbcDecryptor>(found->second.key.data(), 16, found->second.iv.data());
+}
+
+// Encrypted: RAR 3.x puts an 8-byte salt before each header, RAR 5.0 a 16-byte IV.
+int VolumeReader::readEncryptedHeader(std::vector<std::uint8_t>& header, std::uint64_t& headerEnd,
+                                      const PasswordSource& password)
+{
+    const std::size_t lead = format_ == Format::Rar5 ? 16 : 8;
     std::uint8_t prefix[16] = {};
     const long long got = readAt(position_, prefix, lead);
     if (got == 0)
@@ -122,37 +148,18 @@ int VolumeReader::readHeaderBytes(std::vector<std::uint8_t>& header, std::uint64
         return ERAR_BAD_DATA;
     if (const int r = ensurePassword(password); r != ERAR_SUCCESS)
         return r;
-    std::unique_ptr<CbcDecryptor> cipher;
-    if (rar5) {
-        if (!keys5_)
-            return ERAR_BAD_DATA;
-        cipher = std::make_unique<CbcDecryptor>(keys5_->key.data(), 32, prefix);
-    } else {
-        std::array<std::uint8_t, 8> salt{};
-        std::memcpy(salt.data(), prefix, 8);
-        auto found = keys3_.find(salt);
-        if (found == keys3_.end())
-            found = keys3_.emplace(salt, rar3Key(*headerPassword_, salt)).first;
-        cipher = std::make_unique<CbcDecryptor>(found->second.key.data(), 16, found->second.iv.data());
-    }
+    const std::unique_ptr<CbcDecryptor> cipher = headerCipher(prefix);
+    if (!cipher)
+        return ERAR_BAD_DATA;
     std::vector<std::uint8_t> block(16);
     if (readAt(position_ + lead, block.data(), 16) != 16 || !cipher->decrypt(block.data(), 16))
         return ERAR_BAD_DATA;
-    std::uint64_t size = 0;
-    if (rar5) {
-        VintReader r{block.data() + 4, 12};
-        const std::uint64_t body = r.vint();
-        if (r.failed)
-            return ERAR_BAD_PASSWORD;
-        size = 4 + r.pos + body;
-    } else {
-        size = get16(block.data() + 5);
-        if (size < 7)
-            return ERAR_BAD_PASSWORD;
-    }
-    const std::uint64_t padded = round16(size);
     // Without a check value, a wrong password shows as a header that cannot be what it says.
-    if (size > kMaxHeader || position_ + lead + padded > size_)
+    const std::optional<std::uint64_t> size = headerSize(format_, block.data(), 16);
+    if (!size)
+        return ERAR_BAD_PASSWORD;
+    const std::uint64_t padded = round16(*size);
+    if (*size > kMaxHeader || position_ + lead + padded > size_)
         return ERAR_BAD_PASSWORD;
     header.resize(padded);
     std::memcpy(header.data(), block.data(), 16);
@@ -161,7 +168,7 @@ int VolumeReader::readHeaderBytes(std::vector<std::uint8_t>& header, std::uint64
             || !cipher->decrypt(header.data() + 16, padded - 16))
             return ERAR_BAD_DATA;
     }
-    header.resize(size);
+    header.resize(*size);
     headerEnd = position_ + lead + padded;
     return ERAR_SUCCESS;
 }
@@ -169,7 +176,16 @@ int VolumeReader::readHeaderBytes(std::vector<std::uint8_t>& header, std::uint64
 int VolumeReader::next(Block& block, const PasswordSource& password)
 {
     block = Block{};
-    return format_ == Format::Rar5 ? next5(block, password) : next4(block, password);
+    while (true) {
+        std::vector<std::uint8_t> h;
+        std::uint64_t headerEnd = 0;
+        if (const int r = readHeaderBytes(h, headerEnd, password); r != ERAR_SUCCESS)
+            return r;
+        const std::optional<int> result =
+            format_ == Format::Rar5 ? readBlock5(h, headerEnd, block, password) : readBlock4(h, headerEnd, block);
+        if (result)
+            return *result;
+    }
 }
 
 } // namespace unrar

@@ -15,7 +15,12 @@
 
 namespace unrar {
 
+struct VintReader;
+
 enum class Format { Rar4, Rar5 };
+
+// No header of a sound archive comes near this; a larger size is damage.
+inline constexpr std::size_t kMaxHeader = 2 * 1024 * 1024;
 
 // One file header of a volume: a whole entry, or one piece of an entry split across volumes.
 struct FileHeader {
@@ -103,10 +108,17 @@ public:
 
 private:
     int readHeaderBytes(std::vector<std::uint8_t>& header, std::uint64_t& headerEnd, const PasswordSource& password);
+    int readPlainHeader(std::vector<std::uint8_t>& header, std::uint64_t& headerEnd);
+    int readEncryptedHeader(std::vector<std::uint8_t>& header, std::uint64_t& headerEnd,
+                            const PasswordSource& password);
+    std::unique_ptr<CbcDecryptor> headerCipher(const std::uint8_t* prefix);
     int ensurePassword(const PasswordSource& password);
     int readMain4(std::uint64_t offset);
-    int next4(Block& block, const PasswordSource& password);
-    int next5(Block& block, const PasswordSource& password);
+    std::optional<int> readBlock4(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block);
+    std::optional<int> readBlock5(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block,
+                                  const PasswordSource& password);
+    int readEncryption5(VintReader& v, const PasswordSource& password);
+    void readMain5(VintReader& v);
 
     int fd_ = -1;
     std::string path_;

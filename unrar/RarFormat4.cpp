@@ -5,13 +5,11 @@
 #include "unrar/unrar.h"
 
 #include <cstring>
+#include <optional>
 
 namespace unrar {
 namespace {
 
-constexpr std::size_t kMaxHeader = 2 * 1024 * 1024;
-
-std::uint32_t get16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 // Plain 8-bit names of old archives: kept when they are valid UTF-8, else read as Latin-1.
 std::string nameFromBytes(const std::string& bytes)
 {
@@ -119,94 +117,127 @@ int VolumeReader::readMain4(std::uint64_t offset)
     return ERAR_SUCCESS;
 }
 
-int VolumeReader::next4(Block& block, const PasswordSource& password)
+namespace {
+
+// What file (0x74) and service (0x7A) headers share: the sizes, 64 bits wide with flag 0x0100,
+// and the name after them.
+struct Sizes4 {
+    std::uint64_t packed = 0;
+    std::uint64_t unpacked = 0;
+    std::size_t namePos = 32;
+    std::uint32_t nameSize = 0;
+};
+
+std::optional<Sizes4> readSizes4(const std::vector<std::uint8_t>& h, std::uint32_t size, std::uint32_t flags)
 {
-    while (true) {
-        std::vector<std::uint8_t> h;
-        std::uint64_t headerEnd = 0;
-        const int r = readHeaderBytes(h, headerEnd, password);
-        if (r != ERAR_SUCCESS)
-            return r;
-        const std::uint32_t size = get16(h.data() + 5);
-        if ((crc32Update(0, h.data() + 2, size - 2) & 0xFFFF) != get16(h.data()))
-            return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
-        const std::uint8_t type = h[2];
-        const std::uint32_t flags = get16(h.data() + 3);
-        std::uint64_t dataSize = 0;
-        if (type == 0x74 || type == 0x7A) {
-            if (size < 32)
-                return ERAR_BAD_DATA;
-            dataSize = get32(h.data() + 7);
-            std::uint64_t unp = get32(h.data() + 11);
-            std::size_t pos = 32;
-            if ((flags & 0x0100) != 0) {
-                if (size < 40)
-                    return ERAR_BAD_DATA;
-                dataSize |= static_cast<std::uint64_t>(get32(h.data() + 32)) << 32;
-                unp |= static_cast<std::uint64_t>(get32(h.data() + 36)) << 32;
-                pos = 40;
-            }
-            const std::uint32_t nameSize = get16(h.data() + 26);
-            if (pos + nameSize > size)
-                return ERAR_BAD_DATA;
-            if (type == 0x74) {
-                FileHeader& f = block.file;
-                const std::string raw(reinterpret_cast<const char*>(h.data() + pos), nameSize);
-                if ((flags & 0x0200) != 0) {
-                    const std::size_t zero = raw.find('\0');
-                    f.name = zero == std::string::npos
-                                 ? nameFromBytes(raw)
-                                 : decodeRar4Unicode(raw.substr(0, zero), h.data() + pos + zero + 1,
-                                                     nameSize - zero - 1);
-                } else {
-                    f.name = nameFromBytes(raw.substr(0, raw.find('\0')));
-                }
-                f.name = slashes(f.name);
-                pos += nameSize;
-                if ((flags & 0x0400) != 0) {
-                    if (pos + 8 > size)
-                        return ERAR_BAD_DATA;
-                    std::memcpy(f.salt3.data(), h.data() + pos, 8);
-                }
-                f.packSize = dataSize;
-                f.unpSize = unp;
-                f.hostOs = h[15];
-                f.crc = get32(h.data() + 16);
-                f.dosTime = get32(h.data() + 20);
-                f.unpVer = h[24];
-                f.method = h[25];
-                f.attr = get32(h.data() + 28);
-                f.splitBefore = (flags & 0x0001) != 0;
-                f.splitAfter = (flags & 0x0002) != 0;
-                f.encrypted = (flags & 0x0004) != 0;
-                f.solid = (flags & 0x0010) != 0;
-                f.directory = (flags & 0x00E0) == 0x00E0;
-                f.dictionaryBits = (flags & 0x00E0) >> 5;
-                f.link = f.hostOs == 3 && (f.attr & 0xF000) == 0xA000;
-                f.dataOffset = headerEnd;
-                position_ = headerEnd + dataSize;
-                block.kind = Block::Kind::File;
-                return ERAR_SUCCESS;
-            }
-        } else if (type == 0x7B) {
-            block.kind = Block::Kind::End;
-            block.moreVolumes = (flags & 0x0001) != 0;
-            std::size_t pos = 7;
-            if ((flags & 0x0002) != 0)
-                pos += 4;
-            if ((flags & 0x0008) != 0 && pos + 2 <= size) {
-                block.hasVolumeNumber = true;
-                block.volumeNumber = get16(h.data() + pos);
-            }
-            position_ = headerEnd;
-            return ERAR_SUCCESS;
-        } else if ((flags & 0x8000) != 0) {
-            if (size < 11)
-                return ERAR_BAD_DATA;
-            dataSize = get32(h.data() + 7);
-        }
-        position_ = headerEnd + dataSize;
+    if (size < 32)
+        return std::nullopt;
+    Sizes4 s;
+    s.packed = get32(h.data() + 7);
+    s.unpacked = get32(h.data() + 11);
+    if ((flags & 0x0100) != 0) {
+        if (size < 40)
+            return std::nullopt;
+        s.packed |= static_cast<std::uint64_t>(get32(h.data() + 32)) << 32;
+        s.unpacked |= static_cast<std::uint64_t>(get32(h.data() + 36)) << 32;
+        s.namePos = 40;
     }
+    s.nameSize = get16(h.data() + 26);
+    if (s.namePos + s.nameSize > size)
+        return std::nullopt;
+    return s;
+}
+
+// The name of a file header: 8-bit, or with flag 0x0200 the 8-bit name, a zero and its Unicode
+// encoding.
+std::string name4(const std::vector<std::uint8_t>& h, const Sizes4& s, std::uint32_t flags)
+{
+    const std::string raw(reinterpret_cast<const char*>(h.data() + s.namePos), s.nameSize);
+    if ((flags & 0x0200) == 0)
+        return slashes(nameFromBytes(raw.substr(0, raw.find('\0'))));
+    const std::size_t zero = raw.find('\0');
+    if (zero == std::string::npos)
+        return slashes(nameFromBytes(raw));
+    return slashes(decodeRar4Unicode(raw.substr(0, zero), h.data() + s.namePos + zero + 1, s.nameSize - zero - 1));
+}
+
+int readFile4(const std::vector<std::uint8_t>& h, std::uint32_t size, std::uint32_t flags, const Sizes4& s,
+              FileHeader& f)
+{
+    f.name = name4(h, s, flags);
+    const std::size_t saltPos = s.namePos + s.nameSize;
+    if ((flags & 0x0400) != 0) {
+        if (saltPos + 8 > size)
+            return ERAR_BAD_DATA;
+        std::memcpy(f.salt3.data(), h.data() + saltPos, 8);
+    }
+    f.packSize = s.packed;
+    f.unpSize = s.unpacked;
+    f.hostOs = h[15];
+    f.crc = get32(h.data() + 16);
+    f.dosTime = get32(h.data() + 20);
+    f.unpVer = h[24];
+    f.method = h[25];
+    f.attr = get32(h.data() + 28);
+    f.splitBefore = (flags & 0x0001) != 0;
+    f.splitAfter = (flags & 0x0002) != 0;
+    f.encrypted = (flags & 0x0004) != 0;
+    f.solid = (flags & 0x0010) != 0;
+    f.directory = (flags & 0x00E0) == 0x00E0;
+    f.dictionaryBits = (flags & 0x00E0) >> 5;
+    f.link = f.hostOs == 3 && (f.attr & 0xF000) == 0xA000;
+    return ERAR_SUCCESS;
+}
+
+void readEnd4(const std::vector<std::uint8_t>& h, std::uint32_t size, std::uint32_t flags, Block& block)
+{
+    block.kind = Block::Kind::End;
+    block.moreVolumes = (flags & 0x0001) != 0;
+    std::size_t pos = 7;
+    if ((flags & 0x0002) != 0)
+        pos += 4;
+    if ((flags & 0x0008) != 0 && pos + 2 <= size) {
+        block.hasVolumeNumber = true;
+        block.volumeNumber = get16(h.data() + pos);
+    }
+}
+
+} // namespace
+
+// One block whose header bytes are h: ERAR_SUCCESS with the block filled in, an error, or
+// nullopt for a block that is skipped.
+std::optional<int> VolumeReader::readBlock4(const std::vector<std::uint8_t>& h, std::uint64_t headerEnd, Block& block)
+{
+    const std::uint32_t size = get16(h.data() + 5);
+    if ((crc32Update(0, h.data() + 2, size - 2) & 0xFFFF) != get16(h.data()))
+        return headersEncrypted_ ? ERAR_BAD_PASSWORD : ERAR_BAD_DATA;
+    const std::uint8_t type = h[2];
+    const std::uint32_t flags = get16(h.data() + 3);
+    std::uint64_t dataSize = 0;
+    if (type == 0x74 || type == 0x7A) {
+        const std::optional<Sizes4> sizes = readSizes4(h, size, flags);
+        if (!sizes)
+            return ERAR_BAD_DATA;
+        dataSize = sizes->packed;
+        if (type == 0x74) {
+            if (const int f = readFile4(h, size, flags, *sizes, block.file); f != ERAR_SUCCESS)
+                return f;
+            block.file.dataOffset = headerEnd;
+            position_ = headerEnd + dataSize;
+            block.kind = Block::Kind::File;
+            return ERAR_SUCCESS;
+        }
+    } else if (type == 0x7B) {
+        readEnd4(h, size, flags, block);
+        position_ = headerEnd;
+        return ERAR_SUCCESS;
+    } else if ((flags & 0x8000) != 0) {
+        if (size < 11)
+            return ERAR_BAD_DATA;
+        dataSize = get32(h.data() + 7);
+    }
+    position_ = headerEnd + dataSize;
+    return std::nullopt;
 }
 
 } // namespace unrar

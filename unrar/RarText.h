@@ -38,6 +38,11 @@ inline std::uint32_t nextCodePoint(const std::string& text, std::size_t& i)
     return cp;
 }
 
+inline std::uint32_t get16(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+}
+
 inline std::uint32_t get32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)

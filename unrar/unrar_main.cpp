@@ -3,6 +3,7 @@
 // e extracts into the current folder without the archive's folders, x with them, t tests, l lists.
 // The password may also come in the environment variable UNRAR_PASSWORD, which is read and
 // cleared at once, so that it never stands on a command line other users can read.
+#include "unrar/console/ConsoleOptions.h"
 #include "unrar/unrar.h"
 
 #include <termios.h>
@@ -12,24 +13,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* kPasswordVariable = "UNRAR_PASSWORD";
+using unrar_console::Command;
+using unrar_console::Options;
 
 enum Exit { kOk = 0, kWarning = 1, kFatal = 2, kCrc = 3, kOpen = 6, kUsage = 7, kCreate = 9, kBadPassword = 11 };
-
-struct Options {
-    char command = 0;
-    bool keepBroken = false;
-    bool overwrite = true;
-    bool noPassword = false;
-    std::optional<std::string> password;
-    std::string archive;
-};
 
 struct Session {
     const Options* options = nullptr;
@@ -103,139 +97,147 @@ void askAgain(Session& session)
     readHidden();
 }
 
-std::optional<Options> parse(int argc, char** argv)
-{
-    if (argc < 3 || std::strlen(argv[1]) != 1 || std::strchr("extl", argv[1][0]) == nullptr)
-        return std::nullopt;
-    Options options;
-    options.command = argv[1][0];
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "-kb") options.keepBroken = true;
-        else if (a == "-o+") options.overwrite = true;
-        else if (a == "-o-") options.overwrite = false;
-        else if (a == "-y") {}
-        else if (a == "-p-") options.noPassword = true;
-        else if (a.rfind("-p", 0) == 0 && a.size() > 2) options.password = a.substr(2);
-        else if (a.rfind("-", 0) == 0 && a.size() > 1) return std::nullopt;
-        else if (options.archive.empty()) options.archive = a;
-        else return std::nullopt;
-    }
-    if (options.archive.empty())
-        return std::nullopt;
-    return options;
-}
-
 std::string baseName(const std::string& name)
 {
     const std::size_t slash = name.rfind('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// What a failure says and the exit code it gives; the entry's or archive's name stands between
+// before and after (after nullptr: the name is not said).
+struct Failure {
+    int code;
+    int exitCode;
+    const char* before;
+    const char* after;
+};
+
+constexpr Failure kFailures[] = {
+    {ERAR_BAD_PASSWORD, kBadPassword, "\nThe specified password is incorrect.\n", nullptr},
+    {ERAR_MISSING_PASSWORD, kBadPassword, "\nNo password given for ", "\n"},
+    {ERAR_ECREATE, kCreate, "\nCannot create ", "\n"},
+    {ERAR_EOPEN, kOpen, "\nCannot open the next volume of ", "\n"},
+    {ERAR_BAD_ARCHIVE, kFatal, "\nThe volumes of ", " do not follow each other\n"},
+    {ERAR_UNKNOWN_FORMAT, kFatal, "\nUnknown method in ", "\n"},
+    {ERAR_EWRITE, kFatal, "\nWrite error in the file ", "\n"},
+};
+
 int report(int code, const std::string& name, bool encrypted)
 {
-    switch (code) {
-    case ERAR_BAD_DATA:
+    if (code == ERAR_BAD_DATA) {
         say(encrypted ? "\nCRC failed in the encrypted file " + name + ". Corrupt file or wrong password.\n"
                       : "\n" + name + " - CRC failed\n");
         return kCrc;
-    case ERAR_BAD_PASSWORD:
-        say("\nThe specified password is incorrect.\n");
-        return kBadPassword;
-    case ERAR_MISSING_PASSWORD:
-        say("\nNo password given for " + name + "\n");
-        return kBadPassword;
-    case ERAR_ECREATE:
-        say("\nCannot create " + name + "\n");
-        return kCreate;
-    case ERAR_EOPEN:
-        say("\nCannot open the next volume of " + name + "\n");
-        return kOpen;
-    case ERAR_BAD_ARCHIVE:
-        say("\nThe volumes of " + name + " do not follow each other\n");
-        return kFatal;
-    case ERAR_UNKNOWN_FORMAT:
-        say("\nUnknown method in " + name + "\n");
-        return kFatal;
-    case ERAR_EWRITE:
-        say("\nWrite error in the file " + name + "\n");
-        return kFatal;
-    default:
-        say("\nError " + std::to_string(code) + " in " + name + "\n");
-        return kFatal;
     }
+    for (const Failure& f : kFailures) {
+        if (f.code == code) {
+            say(f.after == nullptr ? std::string(f.before) : f.before + name + f.after);
+            return f.exitCode;
+        }
+    }
+    say("\nError " + std::to_string(code) + " in " + name + "\n");
+    return kFatal;
 }
 
-int run(const Options& options)
+// Reports a failure of an entry or of a header and asks again for a password the archive knows
+// to be wrong.
+int fail(int code, const std::string& name, bool encrypted, Session& session)
 {
-    Session session;
-    session.options = &options;
+    const int exitCode = report(code, name, encrypted);
+    if (code == ERAR_BAD_PASSWORD)
+        askAgain(session);
+    return exitCode;
+}
+
+void* openArchive(const Options& options, Session& session, std::string& archive, int& exitCode)
+{
     RAROpenArchiveDataEx open {};
-    std::string archive = options.archive;
     open.ArcName = archive.data();
-    open.OpenMode = options.command == 'l' ? RAR_OM_LIST : RAR_OM_EXTRACT;
+    open.OpenMode = options.command->openMode;
     open.OpFlags = options.keepBroken ? ROADOF_KEEPBROKEN : 0;
     open.Callback = callback;
     open.UserData = reinterpret_cast<LPARAM>(&session);
     void* handle = RAROpenArchiveEx(&open);
     if (handle == nullptr) {
         say(open.OpenResult == ERAR_EOPEN ? "\nCannot open " + archive + "\n" : "\n" + archive + " is not RAR archive\n");
-        return open.OpenResult == ERAR_EOPEN ? kOpen : kFatal;
+        exitCode = open.OpenResult == ERAR_EOPEN ? kOpen : kFatal;
+        return nullptr;
     }
     if (options.password)
         RARSetPassword(handle, const_cast<char*>(options.password->c_str()));
-    say(std::string("\n") + (options.command == 't' ? "Testing archive " : options.command == 'l' ? "Archive: "
-                                                                                              : "Extracting from ")
-        + archive + "\n\n");
+    return handle;
+}
+
+void listEntry(void* handle, const RARHeaderDataEx& header, const std::string& name, int& files)
+{
+    const unsigned long long size = (static_cast<unsigned long long>(header.UnpSizeHigh) << 32) | header.UnpSize;
+    std::string line(1, ' ');
+    line += std::to_string(size);
+    line += "  ";
+    line += name;
+    line += "\n";
+    say(line);
+    RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
+    ++files;
+}
+
+// Tests or extracts one entry; the exit code when the run ends with it.
+std::optional<int> processEntry(void* handle, const RARHeaderDataEx& header, const std::string& name,
+                                const Options& options, Session& session, int& files)
+{
+    const Command& command = *options.command;
+    int operation = command.operation;
+    std::string target = command.flat ? baseName(name) : std::string();
+    if ((header.Flags & RHDF_DIRECTORY) != 0 && command.flat)
+        operation = RAR_SKIP;
+    if (operation == RAR_EXTRACT && !options.overwrite && !target.empty() && ::access(target.c_str(), F_OK) == 0) {
+        say("\nSkipping    " + name + " (exists)\n");
+        RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
+        return std::nullopt;
+    }
+    if (operation != RAR_SKIP)
+        say(command.perEntry + (target.empty() ? name : target));
+    const int p = RARProcessFile(handle, operation, nullptr, target.empty() ? nullptr : target.data());
+    if (p != ERAR_SUCCESS)
+        return fail(p, name, (header.Flags & RHDF_ENCRYPTED) != 0, session);
+    if (operation != RAR_SKIP) {
+        say("  OK \n");
+        ++files;
+    }
+    return std::nullopt;
+}
+
+int run(const Options& options)
+{
+    Session session;
+    session.options = &options;
+    std::string archive = options.archive;
     int exitCode = kOk;
+    void* handle = openArchive(options, session, archive, exitCode);
+    if (handle == nullptr)
+        return exitCode;
+    say(std::string("\n") + options.command->opening + archive + "\n\n");
     int files = 0;
-    RARHeaderDataEx* header = new RARHeaderDataEx;
-    while (true) {
+    const auto header = std::make_unique<RARHeaderDataEx>();
+    while (exitCode == kOk) {
         session.current = archive;
-        const int r = RARReadHeaderEx(handle, header);
+        const int r = RARReadHeaderEx(handle, header.get());
         if (r == ERAR_END_ARCHIVE)
             break;
-        if (r != ERAR_SUCCESS) {
-            exitCode = r == ERAR_BAD_DATA ? (say("\nThe archive header of " + archive + " is corrupt\n"), kFatal)
-                                          : report(r, archive, true);
-            if (r == ERAR_BAD_PASSWORD)
-                askAgain(session);
-            break;
-        }
-        const std::string name = header->FileName;
-        session.current = name;
-        const bool directory = (header->Flags & RHDF_DIRECTORY) != 0;
-        if (options.command == 'l') {
-            const unsigned long long size = (static_cast<unsigned long long>(header->UnpSizeHigh) << 32) | header->UnpSize;
-            say(" " + std::to_string(size) + "  " + name + "\n");
-            RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
-            ++files;
-            continue;
-        }
-        int operation = options.command == 't' ? RAR_TEST : RAR_EXTRACT;
-        std::string target = options.command == 'e' ? baseName(name) : std::string();
-        if (directory && options.command == 'e')
-            operation = RAR_SKIP;
-        if (operation == RAR_EXTRACT && !options.overwrite && !target.empty() && ::access(target.c_str(), F_OK) == 0) {
-            say("\nSkipping    " + name + " (exists)\n");
-            RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
-            continue;
-        }
-        if (operation != RAR_SKIP)
-            say((options.command == 't' ? "Testing     " : "Extracting  ") + (target.empty() ? name : target));
-        const int p = RARProcessFile(handle, operation, nullptr, target.empty() ? nullptr : target.data());
-        if (p != ERAR_SUCCESS) {
-            exitCode = report(p, name, (header->Flags & RHDF_ENCRYPTED) != 0);
-            if (p == ERAR_BAD_PASSWORD)
-                askAgain(session);
-            break;
-        }
-        if (operation != RAR_SKIP) {
-            say("  OK \n");
-            ++files;
+        if (r == ERAR_BAD_DATA) {
+            say("\nThe archive header of " + archive + " is corrupt\n");
+            exitCode = kFatal;
+        } else if (r != ERAR_SUCCESS) {
+            exitCode = fail(r, archive, true, session);
+        } else {
+            const std::string name = header->FileName;
+            session.current = name;
+            if (options.command->operation == RAR_SKIP)
+                listEntry(handle, *header, name, files);
+            else
+                exitCode = processEntry(handle, *header, name, options, session, files).value_or(kOk);
         }
     }
-    delete header;
     RARCloseArchive(handle);
     if (exitCode == kOk)
         say(files == 0 ? "No files to extract\n" : "All OK\n");
@@ -246,20 +248,14 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    std::optional<Options> options = parse(argc, argv);
-    if (const char* fromEnvironment = std::getenv(kPasswordVariable)) {
+    std::optional<Options> options = unrar_console::parse(argc, argv);
+    if (const char* fromEnvironment = std::getenv(unrar_console::kPasswordVariable)) {
         if (options && !options->password && fromEnvironment[0] != '\0')
             options->password = std::string(fromEnvironment);
-        ::unsetenv(kPasswordVariable);
+        ::unsetenv(unrar_console::kPasswordVariable);
     }
     if (!options) {
-        say("\nUsage:     unrar <command> -<switch 1> -<switch N> <archive>\n\n"
-            "<Commands>\n  e             Extract files without archived paths\n"
-            "  l             List archive contents\n  t             Test archived files\n"
-            "  x             Extract files with full path\n\n<Switches>\n"
-            "  kb            Keep broken extracted files\n  o[+|-]        Set the overwrite mode\n"
-            "  p[password]   Set password\n  p-            Do not query password\n"
-            "The password may also be given in the environment variable UNRAR_PASSWORD.\n");
+        say(unrar_console::usage());
         return kUsage;
     }
     return run(*options);

@@ -12,7 +12,6 @@
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/WindowSession.h"
 #include "platform/AppInfo.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -34,10 +33,6 @@ constexpr qint64 kMaxPasswordsFileBytes = 1024 * 1024;
 // The environment variable through which the unrar console program gets a password.
 constexpr const char* kPasswordVariable = "UNRAR_PASSWORD=";
 
-struct ArchiveSession {
-    bool toldStoreMissing = false;
-};
-
 const QString& message(const Wbfs& window, int n)
 {
     return window.state.MessageTable[static_cast<std::size_t>(n)];
@@ -58,9 +53,8 @@ void storePasswords(Wbfs& window)
         return;
     const platform::SecretResult stored = platform::storeSecret(
         kPasswordStoreKey, "Kestrom archive passwords", encodePasswordList(window.state.Passwords).toStdString());
-    ArchiveSession& session = windowSession<ArchiveSession>(window);
-    if (!stored.ok && !session.toldStoreMissing) {
-        session.toldStoreMissing = true;
+    if (!stored.ok && !window.state.PasswordStoreMissingTold) {
+        window.state.PasswordStoreMissingTold = true;
         const MessageTable& texts = window.state.MessageTable;
         window.prompts().message(texts[archive_texts::kStoreUnavailable], texts[archive_texts::kStoreUnavailableTitle],
                                  common::MsgButtons::Ok, common::MsgIcon::Exclamation, common::MsgAnswer::Ok);

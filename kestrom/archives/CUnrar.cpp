@@ -102,19 +102,10 @@ void CUnrar::reportProcessError(int code, const QString& file)
     raise(ProcessError, code, text, file);
 }
 
-bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstrFilenames, const QString& strDestPath,
-                        const QString& strPassword)
+// Opens the archive for mode, hands the library our callback and the password, and tells of the
+// archive's comment; nullptr (the failure reported) when it cannot be opened.
+void* CUnrar::openArchive(const QString& strRarFile, int mode, const QString& strPassword)
 {
-    // The library takes its texts in the system's 8-bit encoding, UTF-8 here.
-    QByteArray destination = strDestPath.toUtf8();
-    if (mode != kExtract && mode != kTest && mode != kList) {
-        reportProcessError(5002, strRarFile);
-        return false;
-    }
-    if (library_ == nullptr) {
-        reportOpenError(ERAR_EOPEN, strRarFile);
-        return false;
-    }
     QByteArray archiveName = strRarFile.toUtf8();
     std::vector<char> comment(kCommentBufferSize, '\0');
     RAROpenArchiveDataEx open {};
@@ -122,14 +113,10 @@ bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstr
     open.OpenMode = mode == kList ? RAR_OM_LIST : RAR_OM_EXTRACT;
     open.CmtBuf = comment.data();
     open.CmtBufSize = kCommentBufferSize;
-    if (mode == kList && arrstrFilenames != nullptr)
-        *arrstrFilenames = QStringList{QString()};
-    int fileCount = 0;
-
     void* handle = library_->RAROpenArchiveEx(&open);
     if (open.OpenResult != ERAR_SUCCESS || handle == nullptr) {
         reportOpenError(static_cast<int>(open.OpenResult), strRarFile);
-        return false;
+        return nullptr;
     }
     stopRequested_ = false;
     library_->RARSetCallback(handle, UnrarCallback, reinterpret_cast<LPARAM>(this));
@@ -147,8 +134,33 @@ bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstr
     } else if (open.CmtState != 0) {
         reportCommentError(static_cast<int>(open.CmtState), strRarFile);
     }
+    return handle;
+}
 
+// A file seen for the first time: its progress starts over and its owner hears of it.
+void CUnrar::announceFile(const RARHeaderDataEx& header, const QString& fileName)
+{
+    fileSize_ = size64(header.UnpSizeHigh, header.UnpSize);
+    extracted_ = 0;
+    lastStep_ = 0;
+    QString name = fileName;
+    double size = fileSize_;
+    QDateTime now = QDateTime::currentDateTime();
+    std::int16_t major = static_cast<std::int16_t>(header.UnpVer / 10);
+    std::int16_t minor = static_cast<std::int16_t>(header.UnpVer % 10);
+    std::int32_t method = static_cast<std::int32_t>(header.Method);
+    std::int32_t attr = static_cast<std::int32_t>(header.FileAttr);
+    if (ProcessingFile)
+        ProcessingFile(name, size, now, major, minor, method, attr);
+}
+
+// Lists, tests or extracts every file of the open archive; true when at least one file was
+// handled and none failed.
+bool CUnrar::processEntries(void* handle, int mode, QStringList* arrstrFilenames, QByteArray& destination,
+                            const QString& strRarFile)
+{
     QString remembered;
+    int fileCount = 0;
     fileSize_ = 0;
     extracted_ = 0;
     lastStep_ = 0;
@@ -164,18 +176,7 @@ bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstr
     while (readResult == ERAR_SUCCESS) {
         QString fileName = textAt(header->FileName);
         if (fileName != remembered) {
-            fileSize_ = size64(header->UnpSizeHigh, header->UnpSize);
-            extracted_ = 0;
-            lastStep_ = 0;
-            QString name = fileName;
-            double size = fileSize_;
-            QDateTime now = QDateTime::currentDateTime();
-            std::int16_t major = static_cast<std::int16_t>(header->UnpVer / 10);
-            std::int16_t minor = static_cast<std::int16_t>(header->UnpVer % 10);
-            std::int32_t method = static_cast<std::int32_t>(header->Method);
-            std::int32_t attr = static_cast<std::int32_t>(header->FileAttr);
-            if (ProcessingFile)
-                ProcessingFile(name, size, now, major, minor, method, attr);
+            announceFile(*header, fileName);
             remembered = fileName;
             if (mode == kList && arrstrFilenames != nullptr) {
                 while (arrstrFilenames->size() < fileCount + 1)
@@ -189,19 +190,39 @@ bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstr
             library_->RARProcessFile(handle, operation, mode == kExtract ? destination.data() : nullptr, nullptr);
         if (processed != ERAR_SUCCESS) {
             reportProcessError(processed, fileName);
-            result = false;
-            readResult = ERAR_END_ARCHIVE;
-            break;
+            return false;
         }
         result = true;
         readResult = library_->RARReadHeaderEx(handle, header.get());
     }
     // A header that cannot be read (damaged, or encrypted with a password that does not fit) is
     // a failure of the archive, not its end.
-    if (readResult != ERAR_SUCCESS && readResult != ERAR_END_ARCHIVE) {
+    if (readResult != ERAR_END_ARCHIVE) {
         reportProcessError(readResult, strRarFile);
-        result = false;
+        return false;
     }
+    return result;
+}
+
+bool CUnrar::RarProcess(const QString& strRarFile, int mode, QStringList* arrstrFilenames, const QString& strDestPath,
+                        const QString& strPassword)
+{
+    // The library takes its texts in the system's 8-bit encoding, UTF-8 here.
+    QByteArray destination = strDestPath.toUtf8();
+    if (mode != kExtract && mode != kTest && mode != kList) {
+        reportProcessError(5002, strRarFile);
+        return false;
+    }
+    if (library_ == nullptr) {
+        reportOpenError(ERAR_EOPEN, strRarFile);
+        return false;
+    }
+    if (mode == kList && arrstrFilenames != nullptr)
+        *arrstrFilenames = QStringList{QString()};
+    void* handle = openArchive(strRarFile, mode, strPassword);
+    if (handle == nullptr)
+        return false;
+    const bool result = processEntries(handle, mode, arrstrFilenames, destination, strRarFile);
     library_->RARCloseArchive(handle);
     return result;
 }

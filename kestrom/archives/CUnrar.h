@@ -5,6 +5,7 @@
 // over from one operation to the next.
 #include "kestrom/archives/UnrarLibrary.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,10 @@ private:
 
     bool RarProcess(const QString& strRarFile, int mode, QStringList* arrstrFilenames, const QString& strDestPath,
                     const QString& strPassword);
+    void* openArchive(const QString& strRarFile, int mode, const QString& strPassword);
+    bool processEntries(void* handle, int mode, QStringList* arrstrFilenames, QByteArray& destination,
+                        const QString& strRarFile);
+    void announceFile(const RARHeaderDataEx& header, const QString& fileName);
     void raise(const ErrorEvent& event, int code, const QString& text, const QString& file);
     void reportOpenError(int code, const QString& file);
     void reportCommentError(int code, const QString& file);

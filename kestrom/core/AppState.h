@@ -2,12 +2,15 @@
 #include "kestrom/covers/CoverUrls.h"
 #include "kestrom/drives/DriveGame.h"
 #include "kestrom/isolist/IsoItem.h"
+#include "kestrom/isolist/ScanQueue.h"
 #include "kestrom/localisation/MessageTable.h"
 #include "kestrom/titles/TitlesDatabase.h"
+#include "kestrom/titles/TitlesFile.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <array>
 #include <memory>
 #include <utility>
@@ -18,6 +21,13 @@ class QObject;
 namespace kestrom {
 
 class DriveEventWatch;
+
+// One add run, from CmdAdd to the end of its end steps.
+struct AddRunState {
+    bool running = false;
+    bool closeWhenDone = false;  // the window was asked to close during the run
+    QTime StartTime;
+};
 
 // One saved enabled state of the busy-state bookkeeping: the control's name, its element
 // (-1 for a plain control) and whether it was enabled.
@@ -43,16 +53,24 @@ struct AppState {
     QString UnpackDir;              // folder under which archives are unpacked, ends in "/"
     QStringList Passwords{QString()};  // known archive passwords, at least one entry
     bool PasswordOk = false;
+    bool PasswordStoreMissingTold = false;  // the user was told once that no store keeps passwords
     int OutputMode = 0;             // 0 idle, 1 each chunk, 2 adding, 3 probe, 4 unpacking, 5 last line
     int BatchPosition = 0;          // 1-based number of the file being processed
     QString CurrentGameName;
     bool StopAfterFile = false;
+    AddRunState AddRun;
     bool IsoListValid = false;      // the ISO list was estimated against a WBFS drive
     int EstimateFrom = 0;           // first IsoItem still to be estimated
+    ScanQueue IsoScan;              // whether a scan runs, and what it still has to estimate
     QString IsoDir;                 // folder scanned for images
     std::vector<int> IsoRowIndex;   // per ISO-list row from 0, the index of its IsoItem
     QStringList TitleLines;
     QString TitlesPath;
+    // The index of the titles last applied, kept while TitleLines is the same list: a rebuild of
+    // either list applies them again, and a database of 100 000 lines is indexed only once.
+    QStringList IndexedTitleLines;
+    TitleIndex TitlesIndex;
+    bool TitlesFetchRunning = false;  // a fetch of the database waits for the server
     QString TitlesDatabaseUrl = kDefaultTitlesDatabaseUrl;
     QString TitlesDatabaseLanguage = kDefaultTitlesDatabaseLanguage;  // appended to TitlesDatabaseUrl
     std::vector<SavedControlState> SavedControlStates;

@@ -1,7 +1,7 @@
 #pragma once
 #include "kestrom/covers/CoverHover.h"
 #include "kestrom/covers/Download.h"
-#include "kestrom/window/WindowSession.h"
+#include "kestrom/window/Wbfs.h"
 
 #include <QAction>
 #include <QWidget>
@@ -11,7 +11,7 @@
 
 namespace kestrom {
 
-// What the cover handlers keep per window between events.
+// What the cover handlers keep per window between events; the window holds it.
 struct CoverSession {
     CoverHover hover;
     bool running = false;                 // a cover run is in progress
@@ -27,7 +27,9 @@ void connectCoverDownloadHandlers(Wbfs& window);
 
 inline CoverSession& coverSession(Wbfs& window)
 {
-    return windowSession<CoverSession>(window);
+    if (!window.coverSession)
+        window.coverSession = std::make_unique<CoverSession>();
+    return *window.coverSession;
 }
 
 } // namespace kestrom

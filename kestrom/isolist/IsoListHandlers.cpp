@@ -7,13 +7,13 @@
 #include "kestrom/isolist/IsoListView.h"
 #include "kestrom/isolist/IsoScan.h"
 #include "kestrom/isolist/IsoWalk.h"
+#include "kestrom/isolist/ScanQueue.h"
 #include "kestrom/operations/AddHandlers.h"
 #include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,18 +31,6 @@ namespace {
 
 // The note naming scanned files whose names are not valid UTF-8.
 constexpr int kMsgUndecodableNames = 106;
-
-// What the handlers of one window remember between events.
-struct IsoSession {
-    bool scanning = false;  // a scan is estimating; nested requests wait for it
-    int pendingFrom = 0;    // first item a nested partial scan asked to estimate, 0 for none
-    bool created = false;   // a scan has built IsoItems since start
-};
-
-IsoSession& session(Wbfs& window)
-{
-    return windowSession<IsoSession>(window);
-}
 
 const QString& message(const Wbfs& window, int n)
 {
@@ -85,7 +73,7 @@ void rebuild(Wbfs& window, IsoSort sort)
 {
     // A scan in progress estimates items by number; sorting under it would give one file's
     // figures to another. The scan rebuilds with the chosen sort when it ends.
-    if (session(window).scanning)
+    if (window.state.IsoScan.running())
         return;
     AppState& s = window.state;
     const IsoListOptions options{sort, window.MnuHideFnames->isChecked(), window.MnuChkNew->isChecked()};
@@ -130,84 +118,73 @@ void MnuSetIsodir_Click(Wbfs& window)
     window.state.IsoDir = folder;
 }
 
-// The scan: a full one when EstimateFrom is 0 (walk IsoDir, replace IsoItems), else a partial
-// one that estimates the items from EstimateFrom on and keeps the rest.
-void scan(Wbfs& window)
+// A full scan's walk: the folder browser while IsoDir is empty, then the image files of IsoDir
+// as the new IsoItems; one note names the files whose names cannot be opened.
+bool walkIsoDir(Wbfs& window)
 {
     AppState& s = window.state;
-    IsoSession& run = session(window);
-    if (run.scanning) {
-        // Asked again from an event while the tool runs: a partial request is taken up by the
-        // running scan when it has estimated its own items; a second full scan is not started.
-        if (s.EstimateFrom > 0)
-            run.pendingFrom = run.pendingFrom == 0 ? s.EstimateFrom : std::min(run.pendingFrom, s.EstimateFrom);
-        return;
-    }
-    const int from = s.EstimateFrom;
-    const BusyCursor hourglass;
+    if (s.IsoDir.isEmpty())
+        MnuSetIsodir_Click(window);
+    if (s.IsoDir.isEmpty())
+        return false;
+    QStringList unreachable;
+    const QStringList found = findImageFiles(s.IsoDir, window.MnuInclSub->isChecked(),
+                                             window.MnuRARen->isChecked(), &unreachable);
+    if (!unreachable.isEmpty())
+        window.prompts().message(message(window, kMsgUndecodableNames) + QStringLiteral("\r\n")
+                                     + unreachable.join(QStringLiteral("\r\n")),
+                                 message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
+                                 common::MsgAnswer::Ok);
+    s.IsoItems = isoItemsFromPaths(found);
+    window.LstNew->clear();
+    return true;
+}
 
-    if (from == 0) {
-        if (s.IsoDir.isEmpty())
-            MnuSetIsodir_Click(window);
-        if (s.IsoDir.isEmpty())
-            return;
-        QStringList unreachable;
-        const QStringList found = findImageFiles(s.IsoDir, window.MnuInclSub->isChecked(),
-                                                 window.MnuRARen->isChecked(), &unreachable);
-        if (!unreachable.isEmpty())
-            window.prompts().message(message(window, kMsgUndecodableNames) + QStringLiteral("\r\n")
-                                         + unreachable.join(QStringLiteral("\r\n")),
-                                     message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
-                                     common::MsgAnswer::Ok);
-        s.IsoItems = isoItemsFromPaths(found);
-        run.created = true;
-        window.LstNew->clear();
-    }
-
-    run.scanning = true;
-    run.pendingFrom = 0;
+// Drive check: the tool's list confirms that a usable WBFS drive is selected. No output at all
+// means the tool did not run, which confirms nothing either. The list stays frozen until the end.
+bool checkScanDrive(Wbfs& window)
+{
+    AppState& s = window.state;
     setListNames(s.IsoItems);
     Wbfs::LockControl(window.LstNew, true);
     window.LblNewNum->clear();
-
-    // Drive check: the tool's list confirms that a usable WBFS drive is selected. No output at
-    // all means the tool did not run, which confirms nothing either.
-    const WbfsTool tool = wbfsTool(window);
-    const QString listOutput = runConsoleCommand(window, tool.list(s.SelectedDrive), kOutputIdle);
+    const QString listOutput = runConsoleCommand(window, wbfsTool(window).list(s.SelectedDrive), kOutputIdle);
     appendToolOutputText(window, QStringLiteral("\r\n") + listOutput);
-    if (listOutput.isEmpty() || listOutputLacksDrive(listOutput)) {
-        if (window.LstNew->count() == 0) {
-            window.prompts().message(message(window, 28) + QStringLiteral("\r\n") + message(window, 29),
-                                     message(window, 27), common::MsgButtons::Ok,
-                                     common::MsgIcon::Critical, common::MsgAnswer::Ok);
-        }
-        s.IsoListValid = false;
-    } else {
-        s.IsoListValid = true;
-        EstimateSteps steps;
-        steps.progress = [&window](int k, int n, const QString& listName) {
-            window.LblDone->setText(message(window, 55) + QString::number(k) + QLatin1Char('/')
-                                    + QString::number(n) + QStringLiteral("  ") + listName);
-        };
-        steps.runEstimate = [&window, &tool](const QString& path) {
-            const QString output = runConsoleCommand(
-                window, tool.estimate(window.state.SelectedDrive, path, window.MnuAddOG->isChecked()),
-                kOutputIdle);
-            appendToolOutputText(window, output + QStringLiteral("\r\n"));
-            return output;
-        };
-        steps.probeArchive = [&window](int k) { probeArchive(window, k); };
-        estimateItems(s.IsoItems, from == 0 ? 1 : from, steps);
-        while (run.pendingFrom > 0) {
-            const int next = run.pendingFrom;
-            run.pendingFrom = 0;
-            setListNames(s.IsoItems);
-            estimateItems(s.IsoItems, next, steps);
-        }
-    }
-    run.scanning = false;
-    run.pendingFrom = 0;
+    const bool usable = !listOutput.isEmpty() && !listOutputLacksDrive(listOutput);
+    if (!usable && window.LstNew->count() == 0)
+        window.prompts().message(message(window, 28) + QStringLiteral("\r\n") + message(window, 29),
+                                 message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Critical,
+                                 common::MsgAnswer::Ok);
+    s.IsoListValid = usable;
+    return usable;
+}
 
+// Estimates IsoItems from item `from` on with the tool, the progress in LblDone; files dropped
+// while an estimate ran get their list names here too.
+void estimateScanItems(Wbfs& window, int from)
+{
+    const WbfsTool tool = wbfsTool(window);
+    EstimateSteps steps;
+    steps.progress = [&window](int k, int n, const QString& listName) {
+        window.LblDone->setText(message(window, 55) + QString::number(k) + QLatin1Char('/') + QString::number(n)
+                                + QStringLiteral("  ") + listName);
+    };
+    steps.runEstimate = [&window, &tool](const QString& path) {
+        const QString output = runConsoleCommand(
+            window, tool.estimate(window.state.SelectedDrive, path, window.MnuAddOG->isChecked()), kOutputIdle);
+        appendToolOutputText(window, output + QStringLiteral("\r\n"));
+        return output;
+    };
+    steps.probeArchive = [&window](int k) { probeArchive(window, k); };
+    setListNames(window.state.IsoItems);
+    estimateItems(window.state.IsoItems, from, steps);
+}
+
+// The end of a scan: the rows rebuilt when the list is valid, the controls that need a valid
+// list enabled or disabled, EstimateFrom back to 0.
+void endScan(Wbfs& window)
+{
+    AppState& s = window.state;
     const int n = static_cast<int>(s.IsoItems.size()) - 1;
     if (n <= 0)
         s.IsoListValid = false;
@@ -224,6 +201,19 @@ void scan(Wbfs& window)
     window.CmdFill->setEnabled(s.IsoListValid);
     window.CmdNotStick->setEnabled(s.IsoListValid);
     s.EstimateFrom = 0;
+}
+
+// The scan of EstimateFrom: a full one when it is 0 (walk IsoDir, replace IsoItems), else a
+// partial one that estimates the items from EstimateFrom on and keeps the rest. The window's
+// ScanQueue runs it, hands it to a scan already running or drops it.
+void scan(Wbfs& window)
+{
+    const BusyCursor hourglass;
+    const ScanQueue::Steps steps{[&window] { return walkIsoDir(window); },
+                                 [&window] { return checkScanDrive(window); },
+                                 [&window](int from) { estimateScanItems(window, from); },
+                                 [&window] { endScan(window); }};
+    window.state.IsoScan.request(window.state.EstimateFrom, steps);
 }
 
 void CmdSetIso_Click(Wbfs& window)
@@ -254,7 +244,7 @@ void MnuHideFnames_Click(Wbfs& window)
 void renameSelected(Wbfs& window, RenameTarget target)
 {
     AppState& s = window.state;
-    if (!session(window).created && s.IsoItems.size() <= 1) {
+    if (!s.IsoScan.walked() && s.IsoItems.size() <= 1) {
         window.prompts().message(message(window, 36) + QStringLiteral("\r\n") + message(window, 37),
                                  message(window, 35), common::MsgButtons::Ok,
                                  common::MsgIcon::Critical, common::MsgAnswer::Ok);

@@ -15,7 +15,6 @@
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/WindowSession.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -32,18 +31,6 @@ namespace {
 
 // The size of a single-layer Wii disc image: the room an archive needs for unpacking.
 constexpr double kUnpackSpaceBytes = 4699979776.0;
-
-// One window's add run: running from the start of a run to the end of its end steps.
-struct AddSession {
-    bool running = false;
-    bool closeWhenDone = false;  // the window was asked to close during the run
-    QTime StartTime;
-};
-
-AddSession& session(Wbfs& window)
-{
-    return windowSession<AddSession>(window);
-}
 
 const QString& message(const Wbfs& window, int n)
 {
@@ -111,7 +98,7 @@ void askToStop(Wbfs& window)
 }
 
 // The end steps, once per run whichever way it ends.
-void endRun(Wbfs& window, AddSession& run)
+void endRun(Wbfs& window, AddRunState& run)
 {
     const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());
     writeAddTime(window.dataFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
@@ -180,7 +167,7 @@ void addRun(Wbfs& window)
 
 void CmdAdd_Click(Wbfs& window)
 {
-    AddSession& run = session(window);
+    AddRunState& run = window.state.AddRun;
     if (run.running) {
         askToStop(window);
         return;
@@ -237,7 +224,7 @@ void connectAddHandlers(Wbfs& window)
     // Closing the window during a run asks the stop question: Yes stops as Stop does (the file
     // being added is finished) and closes when the run has ended; No keeps the window and the run.
     window.addCloseGuard([&window] {
-        AddSession& run = session(window);
+        AddRunState& run = window.state.AddRun;
         if (!run.running) return true;
         const common::MsgAnswer answer =
             window.prompts().message(message(window, 8), message(window, 7), common::MsgButtons::YesNo,

@@ -4,7 +4,6 @@
 #include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/titles/TitlesTexts.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/WindowSession.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -16,21 +15,10 @@ namespace {
 
 constexpr int kMessageSaveTitle = 87;
 
-struct DownloadSession {
-    bool running = false;  // a fetch waits for the server; a second one is not started
-    std::vector<QAction*> languageEntries;
-};
-
-DownloadSession& session(Wbfs& window)
-{
-    return windowSession<DownloadSession>(window);
-}
-
 void fetchTitlesDatabase(Wbfs& window)
 {
-    DownloadSession& run = session(window);
     AppState& s = window.state;
-    if (run.running)
+    if (s.TitlesFetchRunning)  // a second fetch is not started while one waits for the server
         return;
     const QString& title = s.MessageTable[kMessageSaveTitle];
     const QString path = window.prompts().saveFile(title, QString(), QStringLiteral("wiitdb"),
@@ -38,11 +26,11 @@ void fetchTitlesDatabase(Wbfs& window)
     if (path.isEmpty())
         return;
     const QUrl url = titlesDatabaseUrl(s.TitlesDatabaseUrl, s.TitlesDatabaseLanguage);
-    run.running = true;
+    s.TitlesFetchRunning = true;
     window.LblDone->setText(s.MessageTable[titlestexts::kFetching] + url.toDisplayString());
     const TitlesDownload result = downloadTitlesFile(url, path);
     window.LblDone->clear();
-    run.running = false;
+    s.TitlesFetchRunning = false;
     if (!result.ok) {
         window.prompts().message(s.MessageTable[titlestexts::kFetchFailed] + QStringLiteral("\r\n") + result.error,
                                  s.MessageTable[titlestexts::kFetchEntry], common::MsgButtons::Ok,
@@ -59,7 +47,10 @@ void fetchTitlesDatabase(Wbfs& window)
 // Shows the chosen database language as the ticked entry of its menu.
 void showTitlesDatabaseLanguage(Wbfs& window)
 {
-    for (QAction* entry : session(window).languageEntries)
+    const auto* languages = window.MnuTitlesTXT->findChild<QMenu*>(QStringLiteral("MnuTitlesLanguage"));
+    if (languages == nullptr)
+        return;
+    for (QAction* entry : languages->actions())
         entry->setChecked(entry->text() == window.state.TitlesDatabaseLanguage);
 }
 
@@ -79,7 +70,6 @@ void connectTitlesDownloadHandlers(Wbfs& window)
         QAction* entry = languages->addAction(code);
         entry->setCheckable(true);
         group->addAction(entry);
-        session(window).languageEntries.push_back(entry);
         QObject::connect(entry, &QAction::triggered, &window, [&window, code] {
             window.state.TitlesDatabaseLanguage = code;
             showTitlesDatabaseLanguage(window);

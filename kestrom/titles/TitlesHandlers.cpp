@@ -8,7 +8,6 @@
 #include "kestrom/titles/TitlesTexts.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/WindowSession.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -25,22 +24,14 @@ constexpr int kMessageOpenTitle = 79;
 constexpr int kMessageSaveTitle = 87;
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The index of the lines last applied, kept while TitleLines is the same list: a rebuild of
-// either list applies the titles again, and a database of 100 000 lines is indexed only once.
-struct TitlesSession {
-    QStringList indexedLines;
-    TitleIndex index;
-};
-
 const TitleIndex& titleIndex(Wbfs& window)
 {
-    TitlesSession& session = windowSession<TitlesSession>(window);
-    const QStringList& lines = window.state.TitleLines;
-    if (!lines.isSharedWith(session.indexedLines) || lines.size() != session.indexedLines.size()) {
-        session.indexedLines = lines;
-        session.index = TitleIndex(lines);
+    AppState& s = window.state;
+    if (!s.TitleLines.isSharedWith(s.IndexedTitleLines) || s.TitleLines.size() != s.IndexedTitleLines.size()) {
+        s.IndexedTitleLines = s.TitleLines;
+        s.TitlesIndex = TitleIndex(s.TitleLines);
     }
-    return session.index;
+    return s.TitlesIndex;
 }
 
 const QString& message(const Wbfs& window, int n)

@@ -38,6 +38,46 @@ void DOS::raiseOutputs(const QString& text)
         OnReceiveOutputs(text);
 }
 
+// Reads the program's output into total until it ends or a stop comes; true for a stop before
+// the output ended.
+bool DOS::readOutput(platform::Process& process, QString& total)
+{
+    live_ = &total;
+    OutputDecoder decoder;
+    QElapsedTimer sinceDispatch;
+    bool dispatchedOnce = false;
+
+    const auto dispatch = [&] {
+        pumpEvents();
+        live_ = &total;
+        sinceDispatch.start();
+        dispatchedOnce = true;
+    };
+
+    std::string bytes;
+    while (true) {
+        const platform::Process::ReadStatus status = process.read(bytes, kChunkSize, kWaitSliceMs);
+        if (status == platform::Process::ReadStatus::Timeout) {
+            // The program is silent: keep the window alive and let a Stop through.
+            dispatch();
+            if (std::exchange(stoppIt_, false))
+                return true;
+            continue;
+        }
+        const bool ended = status != platform::Process::ReadStatus::Data;
+        const QString chunk = ended ? decoder.flush() : decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        total += chunk;
+        raiseOutputs(chunk);
+        live_ = &total;
+        if (ended || !dispatchedOnce || sinceDispatch.elapsed() >= kPumpIntervalMs)
+            dispatch();
+        if (std::exchange(stoppIt_, false))
+            return !ended;
+        if (ended)
+            return false;
+    }
+}
+
 QString DOS::ExecuteCommand(const QString& DOSCommand)
 {
     lastRunStopped_ = false;
@@ -58,48 +98,7 @@ QString DOS::ExecuteCommand(const QString& DOSCommand)
     // The run's own output. Outputs shows it while the run is in progress; a nested run started
     // by a handler shows its own until this run reads on.
     QString total;
-    live_ = &total;
-    OutputDecoder decoder;
-    QElapsedTimer sinceDispatch;
-    bool dispatchedOnce = false;
-    bool stopped = false;
-
-    const auto dispatch = [&] {
-        pumpEvents();
-        live_ = &total;
-        sinceDispatch.start();
-        dispatchedOnce = true;
-    };
-
-    std::string bytes;
-    while (true) {
-        const platform::Process::ReadStatus status = process.read(bytes, kChunkSize, kWaitSliceMs);
-        if (status == platform::Process::ReadStatus::Timeout) {
-            // The program is silent: keep the window alive and let a Stop through.
-            dispatch();
-            if (stoppIt_) {
-                stoppIt_ = false;
-                stopped = true;
-                break;
-            }
-            continue;
-        }
-        const bool ended = status != platform::Process::ReadStatus::Data;
-        const QString chunk = ended ? decoder.flush() : decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        total += chunk;
-        raiseOutputs(chunk);
-        live_ = &total;
-        if (ended || !dispatchedOnce || sinceDispatch.elapsed() >= kPumpIntervalMs)
-            dispatch();
-        if (stoppIt_) {
-            stoppIt_ = false;
-            stopped = !ended;
-            break;
-        }
-        if (ended)
-            break;
-    }
-
+    const bool stopped = readOutput(process, total);
     raiseOutputs(total);
     if (stopped)
         process.kill();

@@ -60,6 +60,7 @@ public:
 private:
     QString fail(int number, const QString& description);
     void raiseOutputs(const QString& text);
+    bool readOutput(platform::Process& process, QString& total);
 
     QString commandLine_;
     QString outputs_;

@@ -1,5 +1,6 @@
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/covers/CoverSession.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/SplitterBar.h"

@@ -24,6 +24,7 @@ class QTimer;
 
 namespace kestrom {
 
+struct CoverSession;
 class GameList;
 class MonitorView;
 class OutputMonitor;
@@ -120,6 +121,8 @@ public:
     DOS DOS1;
     std::unique_ptr<MonitorView> monitorView;
     std::unique_ptr<OutputMonitor> outputMonitor;
+    // What the cover handlers keep between events; made on first use by coverSession().
+    std::unique_ptr<CoverSession> coverSession;
 
     // The controls, under their design names.
     QPushButton* CmdNotPC;

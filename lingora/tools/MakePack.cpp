@@ -17,6 +17,7 @@
 
 #include "lingora/DataFile.h"
 #include "lingora/PackEditing.h"
+#include "lingora/tools/TranslationTable.h"
 
 #include <QFile>
 #include <QHash>
@@ -30,124 +31,9 @@
 
 namespace {
 
-struct TableEntry {
-    int line = 0;
-    QString control;   // empty: applies to every text with this English
-    QString index;     // option buttons: the element index
-    QString english;
-    QString translation;
-    bool used = false;
-};
-
-struct Table {
-    QString creator;
-    std::vector<TableEntry> entries;
-};
-
 QStringList errors;
 
 void fail(const QString& text) { errors.append(text); }
-
-void skipBlanks(const QString& s, qsizetype& at)
-{
-    while (at < s.size() && (s[at] == QLatin1Char(' ') || s[at] == QLatin1Char('\t'))) ++at;
-}
-
-// A quoted text starting at s[at]; at moves past its closing quote.
-std::optional<QString> quoted(const QString& s, qsizetype& at)
-{
-    if (at >= s.size() || s[at] != QLatin1Char('"')) return std::nullopt;
-    QString text;
-    for (++at; at < s.size(); ++at) {
-        const QChar c = s[at];
-        if (c == QLatin1Char('"')) {
-            ++at;
-            return text;
-        }
-        if (c == QLatin1Char('\\')) {
-            if (at + 1 >= s.size()) return std::nullopt;
-            const QChar next = s[++at];
-            if (next != QLatin1Char('"') && next != QLatin1Char('\\')) return std::nullopt;
-            text += next;
-            continue;
-        }
-        text += c;
-    }
-    return std::nullopt;
-}
-
-std::optional<Table> readTable(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    const QString contents = QString::fromUtf8(bytes);
-    if (contents.toUtf8() != bytes) {
-        fail(QStringLiteral("%1 is not UTF-8").arg(path));
-        return std::nullopt;
-    }
-    Table table;
-    const QStringList lines = contents.split(QLatin1Char('\n'));
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        QString s = lines[n];
-        if (s.endsWith(QLatin1Char('\r'))) s.chop(1);
-        const int lineNo = static_cast<int>(n + 1);
-        const auto bad = [&](const char* why) {
-            fail(QStringLiteral("%1:%2: %3").arg(path).arg(lineNo).arg(QLatin1String(why)));
-        };
-        qsizetype at = 0;
-        skipBlanks(s, at);
-        if (at == s.size() || s[at] == QLatin1Char('#')) continue;
-
-        if (s.mid(at).startsWith(QLatin1String("@creator"))) {
-            at += 8;
-            skipBlanks(s, at);
-            const auto creator = quoted(s, at);
-            skipBlanks(s, at);
-            if (!creator || at != s.size()) { bad("expected @creator \"text\""); continue; }
-            if (!table.creator.isEmpty()) { bad("a second @creator line"); continue; }
-            table.creator = *creator;
-            continue;
-        }
-
-        TableEntry e;
-        e.line = lineNo;
-        if (s[at] != QLatin1Char('"')) {
-            const qsizetype colon = s.indexOf(QLatin1Char(':'), at);
-            if (colon < 0) { bad("expected \"English\" = \"Translation\""); continue; }
-            QString name = lingora::trimBlanks(s.mid(at, colon - at));
-            const qsizetype open = name.indexOf(QLatin1Char('('));
-            if (open >= 0) {
-                if (!name.endsWith(QLatin1Char(')'))) { bad("expected Name(index):"); continue; }
-                e.index = name.mid(open + 1, name.size() - open - 2);
-                name = name.left(open);
-            }
-            if (name.isEmpty()) { bad("a control name is missing before the colon"); continue; }
-            e.control = name;
-            at = colon + 1;
-            skipBlanks(s, at);
-        }
-        const auto english = quoted(s, at);
-        skipBlanks(s, at);
-        if (!english || at >= s.size() || s[at] != QLatin1Char('=')) {
-            bad("expected \"English\" = \"Translation\"");
-            continue;
-        }
-        ++at;
-        skipBlanks(s, at);
-        const auto translation = quoted(s, at);
-        skipBlanks(s, at);
-        if (!translation || at != s.size()) { bad("expected \"English\" = \"Translation\""); continue; }
-        e.english = *english;
-        e.translation = *translation;
-        table.entries.push_back(std::move(e));
-    }
-    if (table.creator.isEmpty()) fail(QStringLiteral("%1: no @creator line").arg(path));
-    return table;
-}
 
 qsizetype leadingBlanks(const QString& t)
 {
@@ -183,6 +69,81 @@ void checkTranslation(const QString& where, const TableEntry& e)
         }
 }
 
+// The table's entries by what they translate: every text with an English, or one control's.
+struct TableIndex {
+    QHash<QString, TableEntry*> common;      // by English text
+    QHash<QString, TableEntry*> forControl;  // by "name\nindex"
+};
+
+TableIndex indexTable(Table& table)
+{
+    TableIndex index;
+    for (TableEntry& e : table.entries) {
+        auto& map = e.control.isEmpty() ? index.common : index.forControl;
+        const QString key = e.control.isEmpty() ? e.english : e.control + QLatin1Char('\n') + e.index;
+        if (map.contains(key)) {
+            fail(QStringLiteral("line %1: \"%2\" is given again (first on line %3)")
+                     .arg(e.line).arg(e.english).arg(map.value(key)->line));
+            continue;
+        }
+        map.insert(key, &e);
+    }
+    return index;
+}
+
+void translateCaptions(lingora::EditorData& data, const TableIndex& index)
+{
+    for (lingora::ControlEntry& c : data.ControlEntries) {
+        const QString where = c.Index.isEmpty() ? c.Name : QStringLiteral("%1(%2)").arg(c.Name, c.Index);
+        TableEntry* e = index.forControl.value(c.Name + QLatin1Char('\n') + c.Index);
+        if (e && e->english != c.DefaultCaption) {
+            fail(QStringLiteral("line %1: %2 reads \"%3\" in English, not \"%4\"")
+                     .arg(e->line).arg(where, c.DefaultCaption, e->english));
+            e->used = true;
+            continue;
+        }
+        if (!e) e = index.common.value(c.DefaultCaption);
+        if (!e) {
+            fail(QStringLiteral("no translation of caption %1 \"%2\"").arg(where, c.DefaultCaption));
+            continue;
+        }
+        e->used = true;
+        checkTranslation(where, *e);
+        c.Caption = e->translation;
+    }
+}
+
+void translateMessages(lingora::EditorData& data, const TableIndex& index)
+{
+    int message = 0;
+    for (lingora::MessageGroup& g : data.MessageGroups) {
+        for (qsizetype j = 0; j < g.Texts.size(); ++j, ++message) {
+            const QString english = g.Texts[j];
+            if (english.isEmpty()) continue;  // no text to translate
+            TableEntry* e = index.common.value(english);
+            if (!e) {
+                fail(QStringLiteral("no translation of message %1 \"%2\"").arg(message).arg(english));
+                continue;
+            }
+            e->used = true;
+            checkTranslation(QStringLiteral("message %1").arg(message), *e);
+            g.Texts[j] = e->translation;
+        }
+    }
+}
+
+void reportUnused(const Table& table)
+{
+    for (const TableEntry& e : table.entries) {
+        if (e.used) continue;
+        if (e.control.isEmpty())
+            fail(QStringLiteral("line %1: \"%2\" is no English caption or message").arg(e.line).arg(e.english));
+        else
+            fail(QStringLiteral("line %1: the data file lists no control %2%3")
+                     .arg(e.line).arg(e.control, e.index.isEmpty() ? QString() : QStringLiteral("(%1)").arg(e.index)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,65 +162,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lingora_make_pack: %s\n", error.toUtf8().constData());
         return 1;
     }
-    auto table = readTable(tablePath);
-
+    auto table = readTable(tablePath, errors);
     if (table) {
-        QHash<QString, TableEntry*> common;      // by English text
-        QHash<QString, TableEntry*> forControl;  // by "name\nindex"
-        for (TableEntry& e : table->entries) {
-            auto& map = e.control.isEmpty() ? common : forControl;
-            const QString key = e.control.isEmpty() ? e.english : e.control + QLatin1Char('\n') + e.index;
-            if (map.contains(key)) {
-                fail(QStringLiteral("line %1: \"%2\" is given again (first on line %3)")
-                         .arg(e.line).arg(e.english).arg(map.value(key)->line));
-                continue;
-            }
-            map.insert(key, &e);
-        }
-
-        for (lingora::ControlEntry& c : data->ControlEntries) {
-            const QString where = c.Index.isEmpty() ? c.Name : QStringLiteral("%1(%2)").arg(c.Name, c.Index);
-            TableEntry* e = forControl.value(c.Name + QLatin1Char('\n') + c.Index);
-            if (e && e->english != c.DefaultCaption) {
-                fail(QStringLiteral("line %1: %2 reads \"%3\" in English, not \"%4\"")
-                         .arg(e->line).arg(where, c.DefaultCaption, e->english));
-                e->used = true;
-                continue;
-            }
-            if (!e) e = common.value(c.DefaultCaption);
-            if (!e) {
-                fail(QStringLiteral("no translation of caption %1 \"%2\"").arg(where, c.DefaultCaption));
-                continue;
-            }
-            e->used = true;
-            checkTranslation(where, *e);
-            c.Caption = e->translation;
-        }
-
-        int message = 0;
-        for (lingora::MessageGroup& g : data->MessageGroups) {
-            for (qsizetype j = 0; j < g.Texts.size(); ++j, ++message) {
-                const QString english = g.Texts[j];
-                if (english.isEmpty()) continue;  // no text to translate
-                TableEntry* e = common.value(english);
-                if (!e) {
-                    fail(QStringLiteral("no translation of message %1 \"%2\"").arg(message).arg(english));
-                    continue;
-                }
-                e->used = true;
-                checkTranslation(QStringLiteral("message %1").arg(message), *e);
-                g.Texts[j] = e->translation;
-            }
-        }
-
-        for (const TableEntry& e : table->entries) {
-            if (e.used) continue;
-            if (e.control.isEmpty())
-                fail(QStringLiteral("line %1: \"%2\" is no English caption or message").arg(e.line).arg(e.english));
-            else
-                fail(QStringLiteral("line %1: the data file lists no control %2%3")
-                         .arg(e.line).arg(e.control, e.index.isEmpty() ? QString() : QStringLiteral("(%1)").arg(e.index)));
-        }
+        const TableIndex index = indexTable(*table);
+        translateCaptions(*data, index);
+        translateMessages(*data, index);
+        reportUnused(*table);
     }
 
     if (!errors.isEmpty()) {

@@ -1,5 +1,6 @@
 // The UnRAR library interface on archives made by the tests' own RAR writer: every kind it must
-// read, and every kind of damage it must report instead of handing out wrong data.
+// read, the names and links it must refuse, passwords, and open errors (damaged volumes have a
+// file of their own).
 #include "ArchiveRun.h"
 
 #include "testsupport/RarWriter.h"
@@ -91,87 +92,6 @@ TEST(UnrarLibrary, ExtractsEveryKindByteForByte)
         EXPECT_EQ(fileBytes(out + "/readme.txt"), payload(1000, 2));
         EXPECT_EQ(result.volumesOpened.size(), volumes.size() - 1);
         EXPECT_EQ(result.passwordAsks, 0);
-    }
-}
-
-// Damage is a failure of the entry, never a success with wrong bytes: a cut volume, volumes in
-// the wrong order (with and without volume numbers), a missing volume.
-TEST(UnrarLibrary, DamagedVolumesFailTheEntry)
-{
-    enum class Damage { CutLast, CutSingle, SwapSecondThird, MissingSecond };
-    struct Case {
-        const char* label;
-        int format;
-        bool newNaming;
-        bool volumeNumbers;
-        Damage damage;
-        int expected;
-    };
-    const Case cases[] = {
-        {"RAR4 cut last volume", 4, true, true, Damage::CutLast, ERAR_BAD_DATA},
-        {"RAR5 cut last volume", 5, true, true, Damage::CutLast, ERAR_BAD_DATA},
-        {"RAR4 cut single volume", 4, true, true, Damage::CutSingle, ERAR_BAD_DATA},
-        {"RAR5 cut single volume", 5, true, true, Damage::CutSingle, ERAR_BAD_DATA},
-        {"RAR4 .partN wrong order", 4, true, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
-        {"RAR4 .r00 wrong order", 4, false, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
-        {"RAR4 wrong order, no volume numbers", 4, true, false, Damage::SwapSecondThird, -1},
-        {"RAR5 wrong order", 5, true, true, Damage::SwapSecondThird, ERAR_BAD_ARCHIVE},
-        {"RAR4 missing volume", 4, false, true, Damage::MissingSecond, ERAR_EOPEN},
-        {"RAR5 missing volume", 5, true, true, Damage::MissingSecond, ERAR_EOPEN},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        testsupport::TempFolder folder;
-        const bool single = c.damage == Damage::CutSingle;
-        const std::string first = folder.path() + (single || !c.newNaming ? "/game.rar" : "/game.part1.rar");
-        RarOptions o;
-        o.format = c.format;
-        o.volumeData = single ? 0 : 100000;
-        o.newNaming = c.newNaming;
-        o.volumeNumbers = c.volumeNumbers;
-        const std::vector<std::string> volumes = writeRar(first, {RarEntry{"game.iso", payload(350000, 3)}}, o);
-        ASSERT_EQ(volumes.size(), single ? 1u : 4u);
-        switch (c.damage) {
-        case Damage::CutLast:
-        case Damage::CutSingle:
-            fs::resize_file(volumes.back(), fs::file_size(volumes.back()) - 5000);
-            break;
-        case Damage::SwapSecondThird:
-            fs::rename(volumes[1], folder.path() + "/swap");
-            fs::rename(volumes[2], volumes[1]);
-            fs::rename(folder.path() + "/swap", volumes[2]);
-            break;
-        case Damage::MissingSecond:
-            fs::remove(volumes[1]);
-            break;
-        }
-        for (const bool keepBroken : {false, true}) {
-            const std::string out = folder.path() + (keepBroken ? "/kept" : "/out");
-            fs::create_directory(out);
-            RunOptions run;
-            run.destination = out;
-            run.opFlags = keepBroken ? ROADOF_KEEPBROKEN : 0;
-            const ArchiveRun result = runArchive(first, run);
-            ASSERT_EQ(result.entries.size(), 1u);
-            if (c.expected >= 0)
-                EXPECT_EQ(result.entries[0].result, c.expected);
-            else
-                EXPECT_NE(result.entries[0].result, ERAR_SUCCESS);
-            const bool exists = fs::exists(out + "/game.iso");
-            EXPECT_EQ(exists, keepBroken);
-            if (exists && c.damage != Damage::SwapSecondThird) {
-                // What was kept is the true beginning of the file.
-                const std::vector<std::uint8_t> kept = fileBytes(out + "/game.iso");
-                const std::vector<std::uint8_t> whole = payload(350000, 3);
-                ASSERT_LE(kept.size(), whole.size());
-                EXPECT_TRUE(std::equal(kept.begin(), kept.end(), whole.begin()));
-            }
-        }
-        if (c.damage == Damage::MissingSecond) {
-            const ArchiveRun asked = runArchive(first, RunOptions{RAR_TEST, "", {}, {}, 0, true});
-            ASSERT_EQ(asked.missingVolumes.size(), 1u);
-            EXPECT_EQ(asked.missingVolumes[0], volumes[1]);
-        }
     }
 }
 

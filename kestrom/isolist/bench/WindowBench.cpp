@@ -39,60 +39,53 @@ double msSince(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The application folder: the real wbfs_win and a formatted 1 GiB image drive attached as x:.
+bool prepareAppFolder(const QString& appFolder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    using namespace kestrom;
-
-    QTemporaryDir dir;
-    const QString appFolder = dir.path() + QLatin1Char('/');
     const QString image = appFolder + QStringLiteral("bench.img");
     QFile imageFile(image);
     if (!QFile::copy(QStringLiteral(KESTROM_APP_DIR "/wbfs_win"), appFolder + QStringLiteral("wbfs_win"))
         || !imageFile.open(QIODevice::WriteOnly) || !imageFile.resize(qint64(1) << 30)) {
         std::fprintf(stderr, "cannot prepare the application folder\n");
-        return 1;
+        return false;
     }
     imageFile.close();
     if (QProcess::execute(appFolder + QStringLiteral("wbfs_win"), {image, QStringLiteral("init")}) != 0) {
         std::fprintf(stderr, "cannot format the bench drive\n");
-        return 1;
+        return false;
     }
     QFile drives(appFolder + QStringLiteral("Drives.txt"));
-    if (!drives.open(QIODevice::WriteOnly) || drives.write("x: " + image.toUtf8() + "\n") <= 0)
-        return 1;
-    drives.close();
+    return drives.open(QIODevice::WriteOnly) && drives.write("x: " + image.toUtf8() + "\n") > 0;
+}
 
-    constexpr int images = 500;
-    QDir().mkpath(appFolder + QStringLiteral("isos"));
+bool writeImages(const QString& folder, int images)
+{
+    QDir().mkpath(folder);
     for (int i = 0; i < images; ++i) {
         const QByteArray id = QByteArray("B") + QByteArray::number(i).rightJustified(5, '0');
-        if (!writeDisc(appFolder + QStringLiteral("isos/game %1.iso").arg(i), id, "Bench Game " + QByteArray::number(i)))
-            return 1;
+        if (!writeDisc(folder + QStringLiteral("game %1.iso").arg(i), id, "Bench Game " + QByteArray::number(i)))
+            return false;
     }
+    return true;
+}
 
-    common::ScriptedPrompts prompts;
-    Wbfs window(appFolder);
-    window.Timer1->stop();
-    window.setPrompts(&prompts);
-    Form_Load(window);
-    window.state.IsoDir = appFolder + QStringLiteral("isos/");
-
+void timeScan(kestrom::Wbfs& window, int images)
+{
     QElapsedTimer timer;
     timer.start();
     window.CmdSetIso->click();
     const double scanMs = msSince(timer);
     std::printf("scan of %d images (walk, %d estimates by wbfs_win, rebuild): %.0f ms, %.2f ms per image, %d rows\n",
                 images, images, scanMs, scanMs / images, window.LstNew->count());
+}
 
-    constexpr int count = 10000;
-    window.state.IsoItems = bench::benchIsoItems(count, true);
+// Rebuilds of LstNew over count items by each sort key, with the names shown, then hidden.
+void timeSortRebuilds(kestrom::Wbfs& window, int count)
+{
+    window.state.IsoItems = kestrom::bench::benchIsoItems(count, true);
     window.state.IsoListValid = true;
     window.LstNew->clear();
-    rebuildIsoListRows(window);
+    kestrom::rebuildIsoListRows(window);
     for (QRadioButton* option : window.OpSort)
         option->setEnabled(true);
     const char* names[] = {"IsoName", "Size", "Game Name"};
@@ -112,33 +105,64 @@ int main(int argc, char** argv)
                 std::printf("(%s with names hidden: the option is off; not timed)\n", names[s]);
                 continue;
             }
-            timer.restart();
+            QElapsedTimer timer;
+            timer.start();
             window.OpSort[static_cast<std::size_t>(s)]->click();
             std::printf("window rebuild of %d items by %-9s (%s): %.1f ms, %lld rows selected\n", count,
                         names[s], round == 1 ? "names hidden" : "names shown", msSince(timer),
                         static_cast<long long>(window.LstNew->selectedItems().size()));
         }
     }
+}
 
-    // Selections applied in one step: time them over growing lists, which should grow linearly.
+void timeClick(kestrom::Wbfs& window, QPushButton* button, const char* what, int rows)
+{
+    button->setEnabled(true);
+    QElapsedTimer timer;
+    timer.start();
+    button->click();
+    std::printf("%s over %d rows: %.1f ms, %lld rows selected\n", what, rows, msSince(timer),
+                static_cast<long long>(window.LstNew->selectedItems().size()));
+}
+
+// Selections applied in one step: time them over growing lists, which should grow linearly.
+void timeSelections(kestrom::Wbfs& window)
+{
     window.LblStat->setText(QStringLiteral("0 Games        Total Space: 9999.00G        Used Space: 0.00G"
                                            "        Free Space: 9999.00G"));
     for (int rows : {1000, 10000}) {
-        window.state.IsoItems = bench::benchIsoItems(rows, true);
+        window.state.IsoItems = kestrom::bench::benchIsoItems(rows, true);
         window.LstNew->clear();
-        rebuildIsoListRows(window);
+        kestrom::rebuildIsoListRows(window);
         window.LstNew->setEnabled(true);
-        window.CmdNotStick->setEnabled(true);
-        timer.restart();
-        window.CmdNotStick->click();
-        std::printf("Not on USB over %d rows: %.1f ms, %lld rows selected\n", rows, msSince(timer),
-                    static_cast<long long>(window.LstNew->selectedItems().size()));
+        timeClick(window, window.CmdNotStick, "Not on USB", rows);
         window.LstNew->clearSelection();
-        window.CmdFill->setEnabled(true);
-        timer.restart();
-        window.CmdFill->click();
-        std::printf("Fill Up over %d rows: %.1f ms, %lld rows selected\n", rows, msSince(timer),
-                    static_cast<long long>(window.LstNew->selectedItems().size()));
+        timeClick(window, window.CmdFill, "Fill Up", rows);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    const QString appFolder = dir.path() + QLatin1Char('/');
+    constexpr int images = 500;
+    if (!prepareAppFolder(appFolder) || !writeImages(appFolder + QStringLiteral("isos/"), images))
+        return 1;
+
+    common::ScriptedPrompts prompts;
+    kestrom::Wbfs window(appFolder);
+    window.Timer1->stop();
+    window.setPrompts(&prompts);
+    kestrom::Form_Load(window);
+    window.state.IsoDir = appFolder + QStringLiteral("isos/");
+
+    timeScan(window, images);
+    timeSortRebuilds(window, 10000);
+    timeSelections(window);
     return 0;
 }
