@@ -14,7 +14,7 @@ struct BuiltInCaption {
     int index;             // element of a control array, -1 for a plain control
     const char* caption;   // UTF-8
     CaptionKind kind;
-    int width;             // preview size in pixels (the control's designed size; 0 for menus)
+    int width;             // preview size in pixels (the control's size in the window; 0 for menus)
     int height;
 };
 

@@ -43,6 +43,9 @@ Mount::Mount(const QString& source, const QString& folder, const QStringList& op
     QString output;
     ok_ = runProgram(QStringLiteral("mount"), QStringList(options) << source << folder, &output) == 0;
     if (!ok_) why_ = QStringLiteral("mount failed: %1").arg(output.trimmed());
+    // What the mount itself writes (the superblock's mount count and time, through the journal)
+    // lands now, not seconds later while a test compares the device's bytes.
+    if (ok_) (void)runProgram(QStringLiteral("sync"), {QStringLiteral("-f"), folder});
 }
 
 Mount::~Mount()

@@ -18,6 +18,7 @@ TempFolder::~TempFolder()
     if (path_.empty())
         return;
     std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 

@@ -3,7 +3,8 @@
 
 namespace testsupport {
 
-// A fresh folder under the system temporary folder, removed with everything in it.
+// A fresh folder under the system temporary folder, removed with everything in it (its own
+// permissions restored first, for tests that take them away).
 class TempFolder {
 public:
     TempFolder();
@@ -13,6 +14,9 @@ public:
 
     // Without a trailing "/"; empty when the folder could not be made.
     const std::string& path() const { return path_; }
+    // The path of name inside the folder; empty when the folder could not be made, so that
+    // nothing is ever written beside it.
+    std::string path(const std::string& name) const { return path_.empty() ? std::string() : path_ + "/" + name; }
 
 private:
     std::string path_;

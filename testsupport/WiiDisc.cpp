@@ -3,6 +3,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+
 namespace testsupport {
 
 QByteArray discHeader(const QString& id, const QByteArray& title)
@@ -52,6 +60,34 @@ bool writeCiso(const QString& path, const QString& id, const QByteArray& title, 
     else
         block.truncate(static_cast<qsizetype>(blockBytes));
     return f.write(head) == head.size() && f.write(block) == block.size();
+}
+
+std::vector<unsigned char> makeDisc(const std::string& path, const std::string& id, const std::string& title,
+                                    std::uint64_t size,
+                                    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& fill,
+                                    unsigned seed)
+{
+    std::vector<unsigned char> disc(size, 0);
+    std::mt19937 random(seed);
+    for (const auto& [offset, length] : fill)
+        for (std::uint64_t i = offset; i < offset + length && i < size; ++i)
+            disc[i] = static_cast<unsigned char>(random() | 1);
+    // The header goes over the fill; the partition tables at 0x40000 stay as filled (zero
+    // unless a test fills them on purpose).
+    const QByteArray header = discHeader(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())),
+                                         QByteArray(title.data(), static_cast<qsizetype>(title.size())));
+    std::memcpy(disc.data(), header.constData(), std::min<std::uint64_t>(size, 0x60));
+    if (size > 0x40020)
+        std::memset(disc.data() + 0x40000, 0, 0x20);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(disc.data()), static_cast<std::streamsize>(disc.size()));
+    return disc;
+}
+
+bool makeWbfsImage(const std::string& path, std::uint64_t size)
+{
+    makeSparseFile(path, size);
+    return runTool({path, "init"}).exitCode == 0;
 }
 
 } // namespace testsupport

@@ -57,7 +57,7 @@ QString captionOf(const QObject* object)
 }
 
 // The width a caption may take in widget: the room the style leaves for text, or as much as
-// the English caption takes where that is more (the design's own captions are the measure).
+// the English caption takes where that is more (the built-in captions are the measure).
 bool fits(const QWidget* widget, const QString& caption, const QString& english, QString* why)
 {
     const QFontMetrics metrics(widget->font());
@@ -201,7 +201,7 @@ private slots:
                      missing);
     }
 
-    // Menu entries the window adds beyond its designed controls take their captions from the
+    // Menu entries the window adds beyond its own controls take their captions from the
     // message table when their menu opens.
     void addedMenuEntriesFollowThePack()
     {

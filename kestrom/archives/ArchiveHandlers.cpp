@@ -11,6 +11,7 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 #include "platform/AppInfo.h"
 #include "platform/Paths.h"
@@ -28,21 +29,20 @@
 namespace kestrom {
 namespace {
 
+constexpr int kMsgPasswordTitle = 45;
+constexpr int kMsgPasswordFor = 46;
+constexpr int kMsgAbortToIgnore = 47;
+
 constexpr qint64 kMaxPasswordsFileBytes = 1024 * 1024;
 
 // The environment variable through which the unrar console program gets a password.
 constexpr const char* kPasswordVariable = "UNRAR_PASSWORD=";
 
-const QString& message(const Wbfs& window, int n)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(n)];
-}
-
 QString askArchivePassword(Wbfs& window, const QString& archive)
 {
-    return window.prompts().input(message(window, 46) + QStringLiteral("\r\n") + archive + QStringLiteral("\r\n")
-                                      + message(window, 47),
-                                  message(window, 45), QString(), true);
+    return window.prompts().input(message(window, kMsgPasswordFor) + kBreak + archive + kBreak
+                                      + message(window, kMsgAbortToIgnore),
+                                  message(window, kMsgPasswordTitle), QString(), true);
 }
 
 // Stores the whole list when "Store Password" is ticked; where no store runs, the user is told

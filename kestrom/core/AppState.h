@@ -6,6 +6,7 @@
 #include "kestrom/localisation/MessageTable.h"
 #include "kestrom/titles/TitlesDatabase.h"
 #include "kestrom/titles/TitlesFile.h"
+#include "kestrom/tool/OutputMode.h"
 
 #include <QMap>
 #include <QString>
@@ -54,7 +55,7 @@ struct AppState {
     QStringList Passwords{QString()};  // known archive passwords, at least one entry
     bool PasswordOk = false;
     bool PasswordStoreMissingTold = false;  // the user was told once that no store keeps passwords
-    int OutputMode = 0;             // 0 idle, 1 each chunk, 2 adding, 3 probe, 4 unpacking, 5 last line
+    kestrom::OutputMode OutputMode = kOutputIdle;  // what the output monitor shows of tool output
     int BatchPosition = 0;          // 1-based number of the file being processed
     QString CurrentGameName;
     bool StopAfterFile = false;

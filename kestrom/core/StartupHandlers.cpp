@@ -20,7 +20,7 @@ void Form_Load(Wbfs& w)
     ReadSettings(w);
     s.Passwords = QStringList{QString()};
     // A rerun (the drive watch found a drive) keeps the splitter where the user put it.
-    if (firstRun) s.SplitterY = kDesignSplitterY;
+    if (firstRun) s.SplitterY = kBaseSplitterY;
     s.UnpackDir = QString::fromStdString(platform::tempPath());
     w.setWindowTitle(windowCaption());
     loadKnownPasswords(w);

@@ -6,6 +6,7 @@
 #include "kestrom/covers/CoverSession.h"
 #include "kestrom/covers/CoverUrls.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
@@ -47,18 +48,12 @@ QWidget* widgetUnderPointer(CoverSession& session)
 // The ID of the hover row's item; empty when the row has none.
 QString hoverId(const Wbfs& w, int hoverRow)
 {
-    const AppState& s = w.state;
     if (hoverRow >= kIsoRowOffset) {
-        const auto r = static_cast<std::size_t>(hoverRow - kIsoRowOffset);
-        if (r >= s.IsoRowIndex.size())
-            return QString();
-        const auto index = static_cast<std::size_t>(s.IsoRowIndex[r]);
-        return index < s.IsoItems.size() ? s.IsoItems[index].Id.text() : QString();
+        const IsoItem* item = isoItemOfRow(w, hoverRow - kIsoRowOffset);
+        return item != nullptr ? item->Id.text() : QString();
     }
-    if (hoverRow < 0)
-        return QString();
-    const auto index = static_cast<std::size_t>(hoverRow) + 1;
-    return index < s.DriveGames.size() ? s.DriveGames[index].Id.text() : QString();
+    const DriveGame* game = driveGameOfRow(w, hoverRow);
+    return game != nullptr ? game->Id.text() : QString();
 }
 
 void apply(Wbfs& w, const HoverAction& a)

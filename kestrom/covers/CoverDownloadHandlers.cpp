@@ -7,7 +7,9 @@
 #include "kestrom/covers/CoverImages.h"
 #include "kestrom/covers/CoverSession.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/WindowRun.h"
 
 #include <QAction>
 #include <QLabel>
@@ -28,13 +30,6 @@ constexpr int kMessageMissingDiscArt = 67;
 // The caption of the Covers menu's stop entry, shown while a run lasts.
 constexpr int kMessageStopDownload = 158;
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-QString message(const Wbfs& w, int index)
-{
-    return w.state.MessageTable[static_cast<std::size_t>(index)];
-}
-
 // The ID and screen name of row r of a list, or nullptr when the row has no item.
 struct RowItem {
     common::FixedText<6>* Id;
@@ -42,20 +37,13 @@ struct RowItem {
 };
 std::optional<RowItem> rowItem(Wbfs& w, CoverListKind list, int r)
 {
-    AppState& s = w.state;
-    std::size_t index = 0;
     if (list == CoverListKind::Iso) {
-        if (r < 0 || static_cast<std::size_t>(r) >= s.IsoRowIndex.size())
-            return std::nullopt;
-        index = static_cast<std::size_t>(s.IsoRowIndex[static_cast<std::size_t>(r)]);
-        if (index >= s.IsoItems.size())
-            return std::nullopt;
-        return RowItem{&s.IsoItems[index].Id, &s.IsoItems[index].ScreenName};
+        if (IsoItem* item = isoItemOfRow(w, r))
+            return RowItem{&item->Id, &item->ScreenName};
+    } else if (DriveGame* game = driveGameOfRow(w, r)) {
+        return RowItem{&game->Id, &game->ScreenName};
     }
-    index = static_cast<std::size_t>(r) + 1;
-    if (r < 0 || index >= s.DriveGames.size())
-        return std::nullopt;
-    return RowItem{&s.DriveGames[index].Id, &s.DriveGames[index].ScreenName};
+    return std::nullopt;
 }
 
 CoverRunOptions runOptions(const Wbfs& w, const QString& runFolder, CoverListKind list)
@@ -86,7 +74,7 @@ void showReport(Wbfs& w, const CoverReport& report)
         return;
     const QString text = coverReportText(report, message(w, kMessageMissingCovers), message(w, kMessageMissingDiscArt));
     const common::MsgAnswer answer =
-        w.prompts().message(text + kCrLf + message(w, kMessageSaveReport), message(w, kMessageMissingTitle),
+        w.prompts().message(text + kBreak + message(w, kMessageSaveReport), message(w, kMessageMissingTitle),
                             common::MsgButtons::YesNo, common::MsgIcon::None, common::MsgAnswer::Yes);
     if (answer == common::MsgAnswer::Yes)
         common::writeSmallFile(w.dataFolder() + QLatin1String(kDlErrorsFileName), dlErrorsContent(text));
@@ -168,20 +156,19 @@ void DownloadCovers(Wbfs& w, CoverListKind list, bool selectedOnly)
     const CoverRunOptions options = runOptions(w, runFolder, list);
     const QStringList unwritable = unwritableFolders(options);
     if (!unwritable.isEmpty()) {
-        w.prompts().message(message(w, kMessageCantWrite) + unwritable.join(kCrLf), message(w, kMessageCoverDownload),
+        w.prompts().message(message(w, kMessageCantWrite) + unwritable.join(kBreak), message(w, kMessageCoverDownload),
                             common::MsgButtons::Ok, common::MsgIcon::Critical, common::MsgAnswer::Ok);
         return;
     }
 
-    session.running = true;
     session.stop->reset();
-    w.EnDisable(false, w.MnuCovers->menuAction(), false);
-    setStopEntry(w, true);
     CoverReport report;
-    visitRows(w, list, selectedOnly, options, report);
-    setStopEntry(w, false);
-    w.EnDisable(false, w.MnuCovers->menuAction(), true);
-    session.running = false;
+    {
+        const WindowRun busy(w, w.MnuCovers->menuAction(), session.running);
+        setStopEntry(w, true);
+        visitRows(w, list, selectedOnly, options, report);
+        setStopEntry(w, false);
+    }
     w.LblDone->clear();
     if (!session.closing)
         showReport(w, report);

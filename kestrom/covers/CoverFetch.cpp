@@ -1,5 +1,7 @@
 #include "kestrom/covers/CoverFetch.h"
 
+#include "kestrom/covers/CoverImages.h"
+
 #include <utility>
 
 namespace kestrom {

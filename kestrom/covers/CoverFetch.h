@@ -1,6 +1,6 @@
 #pragma once
 #include "kestrom/covers/CoverUrls.h"
-#include "kestrom/covers/Download.h"
+#include "kestrom/network/Download.h"
 
 #include <QString>
 

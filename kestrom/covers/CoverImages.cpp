@@ -2,6 +2,7 @@
 
 #include "kestrom/core/SettingsFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -9,6 +10,13 @@
 
 namespace kestrom {
 namespace {
+
+constexpr std::size_t kMsgCoverSizeTitle = 73;
+constexpr std::size_t kMsgDiscArtSize = 74;
+constexpr std::size_t kMsgCoverWidthTitle = 75;
+constexpr std::size_t kMsgCoverWidth = 76;
+constexpr std::size_t kMsgCoverHeightTitle = 77;
+constexpr std::size_t kMsgCoverHeight = 78;
 
 constexpr std::array<const char*, 21> kStatusTexts = {
     "",
@@ -49,6 +57,12 @@ int statusOf(QImageReader::ImageReaderError error)
 int answerNumber(const QString& answer)
 {
     return settingsNumber(answer).value_or(0);
+}
+
+// The number the user answers to a question that offers current; 0 for no number or a cancel.
+int askNumber(common::Prompts& prompts, const QString& text, const QString& title, int current)
+{
+    return answerNumber(prompts.input(text, title, QString::number(current), false));
 }
 
 } // namespace
@@ -96,10 +110,10 @@ void askCoverSize(common::Prompts& prompts, const MessageTable& messages, int& c
         coverWidth = 160;
     if (coverHeight == 0)
         coverHeight = 225;
-    const int width = answerNumber(prompts.input(messages[76], messages[75], QString::number(coverWidth), false));
+    const int width = askNumber(prompts, messages[kMsgCoverWidth], messages[kMsgCoverWidthTitle], coverWidth);
     if (width == 0)
         return;
-    const int height = answerNumber(prompts.input(messages[78], messages[77], QString::number(coverHeight), false));
+    const int height = askNumber(prompts, messages[kMsgCoverHeight], messages[kMsgCoverHeightTitle], coverHeight);
     if (height == 0)
         return;
     coverHeight = height;
@@ -110,9 +124,21 @@ void askDiscArtSize(common::Prompts& prompts, const MessageTable& messages, int&
 {
     if (discArtSize == 0)
         discArtSize = 160;
-    const int size = answerNumber(prompts.input(messages[74], messages[73], QString::number(discArtSize), false));
+    const int size = askNumber(prompts, messages[kMsgDiscArtSize], messages[kMsgCoverSizeTitle], discArtSize);
     if (size != 0)
         discArtSize = size;
+}
+
+bool isPictureData(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    return !image.isNull();
 }
 
 } // namespace kestrom

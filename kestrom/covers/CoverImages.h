@@ -2,6 +2,7 @@
 #include "common/Prompts.h"
 #include "kestrom/localisation/MessageTable.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -24,6 +25,9 @@ struct CoverPicture {
     QImage image;       // null when loading failed
     int status = kStatusOk;
 };
+
+// True when bytes decode as a picture (PNG, JPEG, ...): an HTML page or a cut PNG does not.
+bool isPictureData(const QByteArray& bytes);
 
 // Loads a stored cover: a missing file gives status 10, an unreadable one 12, a file that is
 // no known picture 13, a damaged picture 2.

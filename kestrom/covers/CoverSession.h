@@ -1,6 +1,6 @@
 #pragma once
 #include "kestrom/covers/CoverHover.h"
-#include "kestrom/covers/Download.h"
+#include "kestrom/network/Download.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>

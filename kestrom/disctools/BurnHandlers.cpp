@@ -2,8 +2,8 @@
 #include "kestrom/disctools/BurnCommand.h"
 #include "kestrom/disctools/DiscToolHandlers.h"
 #include "kestrom/disctools/DiscToolTexts.h"
-#include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/GameList.h"
 #include "platform/Process.h"
 
@@ -13,10 +13,6 @@
 #include <cstring>
 
 namespace kestrom {
-
-using operations::kBreak;
-using operations::msg;
-using operations::showError;
 
 namespace {
 
@@ -36,7 +32,7 @@ QString chooseBurner(Wbfs& window)
 {
     const QStringList burners = installedBurners(&findProgram);
     const QString folder = burners.isEmpty() ? QString() : QFileInfo(burners.first()).absolutePath();
-    return window.prompts().openFile(msg(window, kMsgSelectBurner), folder,
+    return window.prompts().openFile(message(window, kMsgSelectBurner), folder,
                                      burnProgramFilter(burners, window.state.MessageTable),
                                      QString());
 }
@@ -50,9 +46,9 @@ bool startBurner(Wbfs& window, const QString& program, const QString& image)
                      false);
     if (!started.ok()) {
         showError(window,
-                  msg(window, kTextBurnerNotStarted) + program + kBreak +
+                  message(window, kTextBurnerNotStarted) + program + kBreak +
                       QString::fromLocal8Bit(std::strerror(started.errorCode)),
-                  msg(window, kMsgBurnIso));
+                  message(window, kMsgBurnIso));
         return false;
     }
     burner.release();
@@ -66,7 +62,7 @@ void MnuBurn_Click(Wbfs& window)
     AppState& s = window.state;
     const std::vector<bool> selected = window.LstNew->rowSelection();
     if (std::find(selected.begin(), selected.end(), true) == selected.end()) {
-        showError(window, msg(window, kMsgNoIsoSelected), msg(window, kMsgBurnIso));
+        showError(window, message(window, kMsgNoIsoSelected), message(window, kMsgBurnIso));
         return;
     }
     if (s.BurnApplication.isEmpty())
@@ -78,13 +74,11 @@ void MnuBurn_Click(Wbfs& window)
     window.MnuBurn->setText(burnMenuCaption(s.BurnApplication));
     window.MnuChangeBurnApp->setVisible(true);
     const QString program = s.BurnApplication;
-    for (std::size_t row = 0; row < selected.size() && row < s.IsoRowIndex.size(); ++row) {
-        if (!selected[row])
+    for (std::size_t row = 0; row < selected.size(); ++row) {
+        const IsoItem* item = selected[row] ? isoItemOfRow(window, static_cast<int>(row)) : nullptr;
+        if (item == nullptr)
             continue;
-        const auto index = static_cast<std::size_t>(s.IsoRowIndex[row]);
-        if (index >= s.IsoItems.size())
-            continue;
-        const QString path = s.IsoItems[index].Path;
+        const QString path = item->Path;
         setToolOutputText(window, burnCommandText(program, path));
         if (isBurnableImage(path) && !startBurner(window, program, path))
             return;

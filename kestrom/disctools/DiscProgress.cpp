@@ -10,9 +10,14 @@ namespace kestrom {
 
 namespace {
 
+constexpr std::size_t kMsgMbExtracted = 96;
+constexpr std::size_t kMsgResumingFrom = 98;
+constexpr std::size_t kMsgRetrying = 100;
+constexpr std::size_t kMsgDone = 102;
+
 QString megabytes(quint64 bytes)
 {
-    // Half a MiB rounds to the even neighbour, as the integer conversion of the design does.
+    // Whole MiB; half a MiB rounds to the even neighbour (round half to even).
     return QString::number(static_cast<qint64>(std::nearbyint(static_cast<double>(bytes) / 1048576.0)));
 }
 
@@ -21,10 +26,10 @@ QString megabytes(quint64 bytes)
 QString extractProgressText(const MessageTable& messages, int mode, quint64 bytes, int error)
 {
     switch (mode) {
-    case VELLARD_PROGRESS: return megabytes(bytes) + messages[96];
-    case VELLARD_RESUMING: return messages[98] + megabytes(bytes) + QStringLiteral(" MB");
-    case VELLARD_RETRYING: return messages[100];
-    case VELLARD_DONE: return messages[102];
+    case VELLARD_PROGRESS: return megabytes(bytes) + messages[kMsgMbExtracted];
+    case VELLARD_RESUMING: return messages[kMsgResumingFrom] + megabytes(bytes) + QStringLiteral(" MB");
+    case VELLARD_RETRYING: return messages[kMsgRetrying];
+    case VELLARD_DONE: return messages[kMsgDone];
     default:
         return messages[kTextCopyFailed] + QString::fromLocal8Bit(std::strerror(error));
     }

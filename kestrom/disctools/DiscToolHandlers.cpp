@@ -3,14 +3,14 @@
 #include "kestrom/core/EventPump.h"
 #include "kestrom/disctools/DiscProgress.h"
 #include "kestrom/disctools/DiscReader.h"
-#include "kestrom/disctools/DiscToolHandlerSupport.h"
 #include "kestrom/disctools/DiscToolTexts.h"
 #include "kestrom/disctools/UsbCopy.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/operations/AddHandlers.h"
-#include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/HandlerSupport.h"
+#include "kestrom/window/WindowRun.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -21,10 +21,6 @@
 #include <optional>
 
 namespace kestrom {
-
-using operations::kBreak;
-using operations::msg;
-using operations::showError;
 
 namespace disctools {
 
@@ -66,7 +62,7 @@ std::optional<DiscReader> discReader(Wbfs& window)
 {
     DiscReader reader = loadDiscReader(window.applicationFolder(), window.state.MessageTable);
     if (reader.function == nullptr) {
-        showError(window, reader.error, msg(window, kMsgExtractIso));
+        showError(window, reader.error, message(window, kMsgExtractIso));
         return std::nullopt;
     }
     return reader;
@@ -81,12 +77,12 @@ std::optional<QString> chooseOpticalDrive(Wbfs& window)
         entries << window.Drives->itemText(i);
     const QStringList optical = opticalEntries(entries, disctools::driveTypes(window));
     if (optical.isEmpty()) {
-        showError(window, msg(window, kTextNoOpticalDrive), msg(window, kMsgExtractIso));
+        showError(window, message(window, kTextNoOpticalDrive), message(window, kMsgExtractIso));
         return std::nullopt;
     }
     if (optical.size() == 1)
         return driveText(optical.first());
-    const int chosen = window.prompts().chooseEntry(msg(window, kMsgSelectDvd), msg(window, kMsgOk),
+    const int chosen = window.prompts().chooseEntry(message(window, kMsgSelectDvd), message(window, kMsgOk),
                                                     optical, -1);
     if (chosen < 0)
         return std::nullopt;
@@ -99,7 +95,7 @@ DiscReadResult readDvd(Wbfs& window, const DiscReader& reader, const QString& dr
                        const QString& image)
 {
     pumpEvents();
-    window.state.OutputMode = kOutputLastLine;
+    const WindowRun run(window, kOutputLastLine);
     const DiscReadResult result =
         readDisc(reader, drive, image, [&window](int mode, quint64 bytes, int error) {
             window.LblDone->setText(extractProgressText(window.state.MessageTable, mode, bytes, error));
@@ -109,8 +105,7 @@ DiscReadResult readDvd(Wbfs& window, const DiscReader& reader, const QString& dr
     if (result.copied())
         window.LblDone->clear();
     else if (result.lastMode < 0)
-        window.LblDone->setText(msg(window, kTextNoOpticalDrive));
-    window.state.OutputMode = kOutputIdle;
+        window.LblDone->setText(message(window, kTextNoOpticalDrive));
     return result;
 }
 
@@ -120,9 +115,9 @@ std::optional<QString> dvdImageFolder(Wbfs& window)
 {
     QString folder = QString::fromStdString(platform::tempPath());
     if (platform::freeSpace(folder.toStdString()) < kDvdImageBytes) {
-        const QString text = msg(window, kMsgNoSpaceOn) + folder + kBreak + msg(window, kMsgNeedMinimum) +
-                             kBreak + msg(window, kMsgNewTempFolder);
-        if (window.prompts().message(text, msg(window, kMsgUnrarAndAdd), common::MsgButtons::OkCancel,
+        const QString text = message(window, kMsgNoSpaceOn) + folder + kBreak + message(window, kMsgNeedMinimum) +
+                             kBreak + message(window, kMsgNewTempFolder);
+        if (window.prompts().message(text, message(window, kMsgUnrarAndAdd), common::MsgButtons::OkCancel,
                                      common::MsgIcon::Critical, common::MsgAnswer::Ok) !=
             common::MsgAnswer::Ok)
             return std::nullopt;
@@ -160,14 +155,12 @@ void MnuCreateISO_Click(Wbfs& window)
     const std::optional<DvdRequest> request = startDvdRequest(window);
     if (!request)
         return;
-    window.state.OutputMode = kOutputLastLine;
-    const QString target = window.prompts().saveFile(msg(window, kMsgExtractIso), QString(), QString(),
+    const WindowRun run(window, kOutputLastLine);
+    const QString target = window.prompts().saveFile(message(window, kMsgExtractIso), QString(), QString(),
                                                      QStringLiteral("ISO|*.iso"), QStringLiteral("iso"),
                                                      true);
-    if (target.isEmpty()) {
-        window.state.OutputMode = kOutputIdle;
+    if (target.isEmpty())
         return;
-    }
     // The dialog asked before an existing file was chosen: the disc is copied from its start.
     if (QFile::exists(target))
         QFile::remove(target);

@@ -1,4 +1,7 @@
 #pragma once
+#include "kestrom/disctools/OpticalDrives.h"
+
+#include <QStringList>
 
 namespace kestrom {
 
@@ -20,5 +23,14 @@ void MnuUSBtoUSB_Click(Wbfs& window);
 void MnuBurn_Click(Wbfs& window);
 // Forgets the burning program, then burns as MnuBurn does (so it asks again).
 void MnuChangeBurnApp_Click(Wbfs& window);
+
+namespace disctools {
+
+// The entry texts of every drive of the platform's drive list.
+QStringList allDriveEntries(const Wbfs& window);
+// The drive type behind a letter, from the platform's drive list as it is now.
+DriveTypeOf driveTypes(const Wbfs& window);
+
+} // namespace disctools
 
 } // namespace kestrom

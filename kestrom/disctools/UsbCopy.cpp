@@ -19,13 +19,4 @@ double largestSelectedSize(const DriveGameList& games, const std::vector<bool>& 
     return largest;
 }
 
-bool extractionFailed(const QString& toolOutput)
-{
-    for (const char* failure : {"unable to", "could not", "bad magic", "is not on this partition",
-                                "no space left", "Usage:"})
-        if (toolOutput.contains(QLatin1String(failure)))
-            return true;
-    return false;
-}
-
 } // namespace kestrom

@@ -17,7 +17,4 @@ inline constexpr double kDvdImageBytes = 4699979776.0;
 // SizeText without its last character ("G"), read as a decimal number; 0 when none is selected.
 double largestSelectedSize(const DriveGameList& games, const std::vector<bool>& selectedRows);
 
-// True when the tool's output of an extraction says it did not write the whole image.
-bool extractionFailed(const QString& toolOutput);
-
 } // namespace kestrom

@@ -1,12 +1,12 @@
 #include "kestrom/core/EventPump.h"
-#include "kestrom/disctools/DiscToolHandlerSupport.h"
 #include "kestrom/disctools/DiscToolHandlers.h"
 #include "kestrom/disctools/UsbCopy.h"
 #include "kestrom/drives/DriveList.h"
 #include "kestrom/operations/AddHandlers.h"
-#include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/HandlerSupport.h"
+#include "kestrom/tool/ToolVerdicts.h"
 #include "kestrom/window/GameList.h"
 #include "platform/Paths.h"
 
@@ -14,10 +14,6 @@
 #include <optional>
 
 namespace kestrom {
-
-using operations::kBreak;
-using operations::msg;
-using operations::showError;
 
 namespace {
 
@@ -47,7 +43,7 @@ std::optional<QString> copyFolder(Wbfs& window, double largestGb)
 {
     QString folder = QString::fromStdString(platform::tempPath());
     while (platform::freeSpace(folder.toStdString()) < largestGb * kBytesPerGb) {
-        if (window.prompts().message(msg(window, kMsgNewTempFolder) + kBreak + folder, QString(),
+        if (window.prompts().message(message(window, kMsgNewTempFolder) + kBreak + folder, QString(),
                                      common::MsgButtons::OkCancel, common::MsgIcon::None,
                                      common::MsgAnswer::Ok) != common::MsgAnswer::Ok)
             return std::nullopt;
@@ -72,7 +68,7 @@ void copyGame(Wbfs& window, const DriveGame& game, const QString& target, const 
         runConsoleCommand(window, wbfsTool(window).extractCiso(s.SelectedDrive, game.Id, image),
                           kOutputEachChunk);
     // A cut image would be added as a damaged game: only a whole one goes on.
-    if (extractionFailed(output) || !QFile::exists(image)) {
+    if (toolFailed(output) || !QFile::exists(image)) {
         setToolOutputText(window, output);
         return;
     }
@@ -88,14 +84,14 @@ void copyGame(Wbfs& window, const DriveGame& game, const QString& target, const 
 void MnuUSBtoUSB_Click(Wbfs& window)
 {
     const QStringList entries = disctools::allDriveEntries(window);
-    const int chosen = window.prompts().chooseEntry(msg(window, kMsgSelectWbfs), msg(window, kMsgOk),
+    const int chosen = window.prompts().chooseEntry(message(window, kMsgSelectWbfs), message(window, kMsgOk),
                                                     entries, -1);
     if (chosen < 0)
         return;
     const QString target = driveText(entries.at(chosen));
     const QString listed = runConsoleCommand(window, wbfsTool(window).list(target), kOutputIdle);
     if (parseDriveList(listed).state == DriveListState::NotWbfs) {
-        showError(window, msg(window, kMsgNoWbfs), msg(window, kMsgSelectWbfs));
+        showError(window, message(window, kMsgNoWbfs), message(window, kMsgSelectWbfs));
         return;
     }
     // The rows and games as they are now; the window stays usable while the games are copied.

@@ -12,6 +12,7 @@
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 #include "platform/Drives.h"
 
@@ -35,14 +36,7 @@ constexpr int kMessageRescan = 31;
 constexpr int kMessageRescanMore = 32;
 constexpr int kMessageNoWbfs = 59;
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 constexpr qsizetype kStatusLineLimit = 4096;
-
-QString message(const Wbfs& window, int index)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(index)];
-}
 
 std::vector<platform::DriveEntry> platformDrives(const Wbfs& window)
 {
@@ -163,7 +157,7 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
     const DriveListResult listed = parseDriveList(listOutput);
 
     if (listed.state != DriveListState::Empty)
-        setToolOutputText(window, listOutput + kCrLf);
+        setToolOutputText(window, listOutput + kBreak);
     s.SelectedDriveUnusable = listed.state == DriveListState::NotWbfs;
     if (listed.state == DriveListState::NotWbfs) {
         // A drive that could not be opened (no permission, say) is not an unformatted one: the
@@ -177,14 +171,14 @@ void RefreshDriveList(Wbfs& window, const QString& driveEntry)
     s.DriveGames = listed.games;
     const int games = listed.count();
 
-    const QString infoOutput = runConsoleCommand(window, tool.info(driveEntry), kOutputIdle) + kCrLf;
-    appendToolOutputText(window, kCrLf + kCrLf + infoOutput);
+    const QString infoOutput = runConsoleCommand(window, tool.info(driveEntry), kOutputIdle) + kBreak;
+    appendToolOutputText(window, kBreak + kBreak + infoOutput);
     // A status line of normal figures is about 100 characters; a tool printing megabytes
     // without a line end must not make the label lay all of them out.
     window.LblStat->setText(driveStatusText(games, infoOutput).left(kStatusLineLimit));
 
     if (needsRescanWarning(window.LstNew->count(), s.IsoListValid, previousRows)) {
-        window.prompts().message(message(window, kMessageRescan) + kCrLf + message(window, kMessageRescanMore),
+        window.prompts().message(message(window, kMessageRescan) + kBreak + message(window, kMessageRescanMore),
                                  message(window, kMessageRescanTitle), common::MsgButtons::Ok,
                                  common::MsgIcon::Exclamation, common::MsgAnswer::Ok);
     }

@@ -1,6 +1,7 @@
 #include "kestrom/drives/DriveList.h"
 
 #include "common/TextOperations.h"
+#include "kestrom/tool/ToolVerdicts.h"
 
 #include <QStringList>
 
@@ -74,12 +75,11 @@ DriveListResult parseDriveList(const QString& listOutput)
 {
     DriveListResult result;
     const QString l = listOutput + kCrLf;
-    if (l.contains(QLatin1String("wbfs is empty"))) {
+    if (driveListEmpty(l)) {
         result.state = DriveListState::Empty;
         return result;
     }
-    if (l.contains(QLatin1String("bad magic")) || l.contains(QLatin1String("could not open"))
-        || l.contains(QLatin1String("could not get"))) {
+    if (notWbfsDrive(l)) {
         result.state = DriveListState::NotWbfs;
         result.openProblem = openProblemOf(l);
         return result;

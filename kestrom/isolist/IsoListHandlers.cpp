@@ -13,6 +13,7 @@
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
@@ -29,13 +30,12 @@
 namespace kestrom {
 namespace {
 
+constexpr int kMsgScanTitle = 27;
+constexpr int kMsgNoDriveSelected = 28;
+constexpr int kMsgChooseDrive = 29;
+constexpr int kMsgScanning = 55;
 // The note naming scanned files whose names are not valid UTF-8.
 constexpr int kMsgUndecodableNames = 106;
-
-const QString& message(const Wbfs& window, int n)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(n)];
-}
 
 // The hourglass for as long as the object lives, whichever way the handler ends.
 class BusyCursor {
@@ -131,9 +131,8 @@ bool walkIsoDir(Wbfs& window)
     const QStringList found = findImageFiles(s.IsoDir, window.MnuInclSub->isChecked(),
                                              window.MnuRARen->isChecked(), &unreachable);
     if (!unreachable.isEmpty())
-        window.prompts().message(message(window, kMsgUndecodableNames) + QStringLiteral("\r\n")
-                                     + unreachable.join(QStringLiteral("\r\n")),
-                                 message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
+        window.prompts().message(message(window, kMsgUndecodableNames) + kBreak + unreachable.join(kBreak),
+                                 message(window, kMsgScanTitle), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
                                  common::MsgAnswer::Ok);
     s.IsoItems = isoItemsFromPaths(found);
     window.LstNew->clear();
@@ -149,11 +148,11 @@ bool checkScanDrive(Wbfs& window)
     Wbfs::LockControl(window.LstNew, true);
     window.LblNewNum->clear();
     const QString listOutput = runConsoleCommand(window, wbfsTool(window).list(s.SelectedDrive), kOutputIdle);
-    appendToolOutputText(window, QStringLiteral("\r\n") + listOutput);
+    appendToolOutputText(window, kBreak + listOutput);
     const bool usable = !listOutput.isEmpty() && !listOutputLacksDrive(listOutput);
     if (!usable && window.LstNew->count() == 0)
-        window.prompts().message(message(window, 28) + QStringLiteral("\r\n") + message(window, 29),
-                                 message(window, 27), common::MsgButtons::Ok, common::MsgIcon::Critical,
+        window.prompts().message(message(window, kMsgNoDriveSelected) + kBreak + message(window, kMsgChooseDrive),
+                                 message(window, kMsgScanTitle), common::MsgButtons::Ok, common::MsgIcon::Critical,
                                  common::MsgAnswer::Ok);
     s.IsoListValid = usable;
     return usable;
@@ -166,13 +165,13 @@ void estimateScanItems(Wbfs& window, int from)
     const WbfsTool tool = wbfsTool(window);
     EstimateSteps steps;
     steps.progress = [&window](int k, int n, const QString& listName) {
-        window.LblDone->setText(message(window, 55) + QString::number(k) + QLatin1Char('/') + QString::number(n)
-                                + QStringLiteral("  ") + listName);
+        window.LblDone->setText(message(window, kMsgScanning) + QString::number(k) + QLatin1Char('/')
+                                + QString::number(n) + QStringLiteral("  ") + listName);
     };
     steps.runEstimate = [&window, &tool](const QString& path) {
         const QString output = runConsoleCommand(
             window, tool.estimate(window.state.SelectedDrive, path, window.MnuAddOG->isChecked()), kOutputIdle);
-        appendToolOutputText(window, output + QStringLiteral("\r\n"));
+        appendToolOutputText(window, output + kBreak);
         return output;
     };
     steps.probeArchive = [&window](int k) { probeArchive(window, k); };
@@ -241,18 +240,27 @@ void MnuHideFnames_Click(Wbfs& window)
     rebuildIsoListRows(window);
 }
 
+constexpr int kMsgNotScannedTitle = 35;
+constexpr int kMsgWhatImages = 36;
+constexpr int kMsgNotScanned = 37;
+constexpr int kMsgRenameToIdNoDriveTitle = 38;
+constexpr int kMsgNoDriveForIds = 39;
+constexpr int kMsgRenameToNameNoDriveTitle = 43;
+constexpr int kMsgNoDriveForNames = 44;
+
 void renameSelected(Wbfs& window, RenameTarget target)
 {
     AppState& s = window.state;
     if (!s.IsoScan.walked() && s.IsoItems.size() <= 1) {
-        window.prompts().message(message(window, 36) + QStringLiteral("\r\n") + message(window, 37),
-                                 message(window, 35), common::MsgButtons::Ok,
+        window.prompts().message(message(window, kMsgWhatImages) + kBreak + message(window, kMsgNotScanned),
+                                 message(window, kMsgNotScannedTitle), common::MsgButtons::Ok,
                                  common::MsgIcon::Critical, common::MsgAnswer::Ok);
         return;
     }
     if (!s.IsoListValid) {
         const bool byId = target == RenameTarget::Id;
-        window.prompts().message(message(window, byId ? 39 : 44), message(window, byId ? 38 : 43),
+        window.prompts().message(message(window, byId ? kMsgNoDriveForIds : kMsgNoDriveForNames),
+                                 message(window, byId ? kMsgRenameToIdNoDriveTitle : kMsgRenameToNameNoDriveTitle),
                                  common::MsgButtons::Ok, common::MsgIcon::Critical,
                                  common::MsgAnswer::Ok);
         return;

@@ -1,6 +1,7 @@
 #include "kestrom/isolist/IsoScan.h"
 
 #include "common/TextCodec.h"
+#include "kestrom/tool/ToolVerdicts.h"
 
 #include <QFile>
 
@@ -43,9 +44,7 @@ IsoItemList isoItemsFromPaths(const QStringList& paths)
 
 bool listOutputLacksDrive(const QString& listOutput)
 {
-    return listOutput.contains(QLatin1String("bad magic")) || listOutput.contains(QLatin1String("Usage:"))
-           || listOutput.contains(QLatin1String("could not get"))
-           || listOutput.contains(QLatin1String("could not open"));
+    return noUsableDrive(listOutput);
 }
 
 std::optional<ImageFacts> parseEstimateOutput(const QString& output)

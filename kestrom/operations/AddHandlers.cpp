@@ -13,8 +13,11 @@
 #include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/tool/ToolVerdicts.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
+#include "kestrom/window/WindowRun.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -29,29 +32,24 @@
 namespace kestrom {
 namespace {
 
+constexpr int kMsgAddTitle = 0;
+constexpr int kMsgFilesTooBig = 1;
+constexpr int kMsgGameTooBigTitle = 2;
+constexpr int kMsgGameTooBig = 3;
+constexpr int kMsgDriveFullTitle = 4;
+constexpr int kMsgNoSpaceLeft = 5;
+constexpr int kMsgDriveFullGameTooBig = 6;
+constexpr int kMsgStopAdding = 7;
+constexpr int kMsgWaitForFile = 8;
+constexpr int kMsgUnrarAndAdd = 9;
+constexpr int kMsgNoSpaceToUnrar = 10;
+constexpr int kMsgNeedMinimum = 11;
+constexpr int kMsgNewTempFolder = 12;
+constexpr int kMsgStop = 51;
+constexpr int kMsgAdd = 53;
+
 // The size of a single-layer Wii disc image: the room an archive needs for unpacking.
 constexpr double kUnpackSpaceBytes = 4699979776.0;
-
-const QString& message(const Wbfs& window, int n)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(n)];
-}
-
-const IsoItem* itemOfRow(const Wbfs& window, int row)
-{
-    const AppState& s = window.state;
-    if (row < 0 || static_cast<std::size_t>(row) >= s.IsoRowIndex.size())
-        return nullptr;
-    const int k = s.IsoRowIndex[static_cast<std::size_t>(row)];
-    if (k < 1 || static_cast<std::size_t>(k) >= s.IsoItems.size())
-        return nullptr;
-    return &s.IsoItems[static_cast<std::size_t>(k)];
-}
-
-void showError(Wbfs& window, const QString& text, const QString& title, common::MsgIcon icon)
-{
-    window.prompts().message(text, title, common::MsgButtons::Ok, icon, common::MsgAnswer::Ok);
-}
 
 // An archive: room for unpacking under UnpackDir (another folder may be chosen), the archive
 // unpacked into a work folder, its image added, and the work folder removed whatever happened.
@@ -60,9 +58,10 @@ QString addArchiveToDrive(Wbfs& window, const QString& path, int itemIndex)
     AppState& s = window.state;
     while (platform::freeSpace(s.UnpackDir.toStdString()) < kUnpackSpaceBytes) {
         const common::MsgAnswer answer = window.prompts().message(
-            message(window, 10) + s.UnpackDir + QStringLiteral("\r\n") + message(window, 11) + QStringLiteral("\r\n")
-                + message(window, 12),
-            message(window, 9), common::MsgButtons::OkCancel, common::MsgIcon::Critical, common::MsgAnswer::Ok);
+            message(window, kMsgNoSpaceToUnrar) + s.UnpackDir + kBreak + message(window, kMsgNeedMinimum) + kBreak
+                + message(window, kMsgNewTempFolder),
+            message(window, kMsgUnrarAndAdd), common::MsgButtons::OkCancel, common::MsgIcon::Critical,
+            common::MsgAnswer::Ok);
         if (answer != common::MsgAnswer::Ok)
             return QString();
         const QString folder = window.prompts().browseForFolder(QStringLiteral("Select Directory"));
@@ -76,7 +75,7 @@ QString addArchiveToDrive(Wbfs& window, const QString& path, int itemIndex)
         s.CurrentGameName = s.IsoItems[static_cast<std::size_t>(itemIndex)].ScreenName.text();
     QString output;
     if (!unpacked.name.isEmpty() && !window.DOS1.StoppIt())
-        output = QStringLiteral("\r\n")
+        output = kBreak
                  + runConsoleCommand(window, wbfsTool(window).add(s.SelectedDrive, unpacked.folder + unpacked.name),
                                      kOutputAdding);
     window.DOS1.setStoppIt(false);
@@ -90,22 +89,16 @@ QString addArchiveToDrive(Wbfs& window, const QString& path, int itemIndex)
 void askToStop(Wbfs& window)
 {
     const common::MsgAnswer answer =
-        window.prompts().message(message(window, 8), message(window, 7), common::MsgButtons::YesNo,
-                                 common::MsgIcon::Question, common::MsgAnswer::Yes);
+        window.prompts().message(message(window, kMsgWaitForFile), message(window, kMsgStopAdding),
+                                 common::MsgButtons::YesNo, common::MsgIcon::Question, common::MsgAnswer::Yes);
     window.state.StopAfterFile = true;
     if (answer == common::MsgAnswer::No)
         window.DOS1.setStoppIt(true);
 }
 
-// The end steps, once per run whichever way it ends.
+// The end steps once the window is no longer busy, whichever way the run ended.
 void endRun(Wbfs& window, AddRunState& run)
 {
-    const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());
-    writeAddTime(window.dataFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
-    window.CmdAdd->setText(message(window, 53));
-    window.EnDisable(false, window.CmdAdd, true);
-    window.state.OutputMode = kOutputIdle;
-    run.running = false;
     rebuildIsoListRows(window);
     if (run.closeWhenDone) {
         run.closeWhenDone = false;
@@ -130,7 +123,7 @@ void addRun(Wbfs& window)
     if (s.IsoListValid) {
         updateSelectionTotal(window);
         if (check.tooBig) {
-            showError(window, message(window, 1), message(window, 0), common::MsgIcon::Critical);
+            showError(window, message(window, kMsgFilesTooBig), message(window, kMsgAddTitle));
             return;
         }
     }
@@ -140,21 +133,22 @@ void addRun(Wbfs& window)
     for (int i = 0; i < rows; ++i) {
         // The list is disabled while the run lasts, but is read afresh for every row anyway.
         QListWidgetItem* row = window.LstNew->item(i);
-        const IsoItem* item = itemOfRow(window, i);
+        const IsoItem* item = isoItemOfRow(window, i);
         if (row != nullptr && row->isSelected() && item != nullptr) {
             const QString path = item->Path;
             if (s.IsoListValid && !imageFits(item->SizeText.text(), freeSpaceFromStatus(window.LblStat->text()))) {
                 s.OutputMode = kOutputIdle;
-                showError(window, message(window, 3), message(window, 2), common::MsgIcon::None);
+                showError(window, message(window, kMsgGameTooBig), message(window, kMsgGameTooBigTitle),
+                          common::MsgIcon::None);
                 return;
             }
             // Checked before every file: the drive may have been mounted or replaced meanwhile.
             if (operations::refuseSelectedDriveWrite(window)) return;
             s.BatchPosition += 1;
             const QString output = AddIsoToDrive(window, path, s.IsoRowIndex[static_cast<std::size_t>(i)]);
-            if (output.contains(QLatin1String("no space left on device"))) {
-                showError(window, message(window, 5) + QStringLiteral("\r\n") + message(window, 6),
-                          message(window, 4), common::MsgIcon::Critical);
+            if (driveFull(output)) {
+                showError(window, message(window, kMsgNoSpaceLeft) + kBreak + message(window, kMsgDriveFullGameTooBig),
+                          message(window, kMsgDriveFullTitle));
                 return;
             }
             RefreshDriveList(window, s.SelectedDrive);
@@ -172,12 +166,16 @@ void CmdAdd_Click(Wbfs& window)
         askToStop(window);
         return;
     }
-    run.running = true;
     run.StartTime = QTime::currentTime();
     window.state.StopAfterFile = false;
-    window.EnDisable(false, window.CmdAdd, false);
-    window.CmdAdd->setText(message(window, 51));
-    addRun(window);
+    {
+        const WindowRun busy(window, window.CmdAdd, run.running, kOutputIdle);
+        window.CmdAdd->setText(message(window, kMsgStop));
+        addRun(window);
+        const int driveRowsSelected = static_cast<int>(window.LstHD->selectedItems().size());
+        writeAddTime(window.dataFolder(), driveRowsSelected, run.StartTime, QTime::currentTime());
+        window.CmdAdd->setText(message(window, kMsgAdd));
+    }
     endRun(window, run);
 }
 
@@ -194,7 +192,7 @@ QString AddIsoToDrive(Wbfs& window, const QString& path, int itemIndex)
         const WbfsTool tool = wbfsTool(window);
         const QString commandLine = window.MnuAddOG->isChecked() ? tool.add(s.SelectedDrive, path)
                                                                  : tool.addAll(s.SelectedDrive, path);
-        output = runConsoleCommand(window, commandLine, kOutputAdding) + QStringLiteral("\r\n");
+        output = runConsoleCommand(window, commandLine, kOutputAdding) + kBreak;
         setToolOutputText(window, output);
     }
     window.LblDone->clear();
@@ -227,8 +225,8 @@ void connectAddHandlers(Wbfs& window)
         AddRunState& run = window.state.AddRun;
         if (!run.running) return true;
         const common::MsgAnswer answer =
-            window.prompts().message(message(window, 8), message(window, 7), common::MsgButtons::YesNo,
-                                     common::MsgIcon::Question, common::MsgAnswer::Yes);
+            window.prompts().message(message(window, kMsgWaitForFile), message(window, kMsgStopAdding),
+                                     common::MsgButtons::YesNo, common::MsgIcon::Question, common::MsgAnswer::Yes);
         if (answer == common::MsgAnswer::Yes) {
             window.state.StopAfterFile = true;
             run.closeWhenDone = true;

@@ -71,8 +71,7 @@ QStringList readableFiles(const QStringList& files, QStringList& unreadable)
 void reportUnreadable(Wbfs& window, const QStringList& unreadable)
 {
     if (unreadable.isEmpty()) return;
-    window.prompts().message(operations::msg(window, kMsgDroppedUnreadable) + operations::kBreak
-                                 + unreadable.join(operations::kBreak),
+    window.prompts().message(message(window, kMsgDroppedUnreadable) + kBreak + unreadable.join(kBreak),
                              window.windowTitle(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
                              common::MsgAnswer::Ok);
 }
@@ -89,15 +88,15 @@ void CmdFill_Click(Wbfs& window)
     if (window.busy()) return;  // nothing starts while a run holds the drive
     const std::int32_t capacity = fillCapacity(window.LblStat->text(), window.LblTot->text());
     const std::vector<FillRow> rows =
-        fillRows(window.state.IsoItems, window.state.IsoRowIndex, operations::rowSelection(window.LstNew));
-    operations::applySelection(window.LstNew, planFill(rows, window.state.DriveGames, capacity));
+        fillRows(window.state.IsoItems, window.state.IsoRowIndex, window.LstNew->rowSelection());
+    applySelection(window.LstNew, planFill(rows, window.state.DriveGames, capacity));
     updateSelectionTotal(window);
 }
 
 void CmdNotPC_Click(Wbfs& window)
 {
     if (window.busy()) return;  // nothing starts while a run holds the drive
-    operations::applySelection(
+    applySelection(
         window.LstHD, selectNotOnPc(window.state.DriveGames, window.state.IsoItems, window.state.IsoRowIndex));
     LstHD_Click(window);  // the game buttons follow the new selection
 }
@@ -105,7 +104,7 @@ void CmdNotPC_Click(Wbfs& window)
 void CmdNotStick_Click(Wbfs& window)
 {
     if (window.busy()) return;  // nothing starts while a run holds the drive
-    operations::applySelection(
+    applySelection(
         window.LstNew, selectNotOnUsb(window.state.IsoItems, window.state.IsoRowIndex, window.state.DriveGames));
     updateSelectionTotal(window);
 }

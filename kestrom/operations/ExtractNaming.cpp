@@ -2,6 +2,7 @@
 
 #include "kestrom/isolist/IllegalChar.h"
 #include "kestrom/isolist/ImageRename.h"
+#include "kestrom/tool/ToolVerdicts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ QString extractDefaultExtension(ExtractKind kind)
 ExtractOutcome finishExtract(const QString& toolOutput, const QString& toolPath,
                              const QString& chosenPath, bool replaceChosen)
 {
-    if (toolOutput.contains(QLatin1String("unable to open disc file"))) return ExtractOutcome::WriteFailed;
+    if (unableToOpenDiscFile(toolOutput)) return ExtractOutcome::WriteFailed;
     const QFileInfo written(toolPath);
     if (!written.exists() && !written.isSymLink()) return ExtractOutcome::NoImage;
     if (toolPath == chosenPath) return ExtractOutcome::Done;

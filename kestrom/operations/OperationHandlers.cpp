@@ -7,7 +7,9 @@
 #include "kestrom/operations/OperationHandlerSupport.h"
 #include "kestrom/operations/StopRepairHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/tool/ToolVerdicts.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "platform/DeviceContents.h"
 #include "platform/Drives.h"
 #include "platform/ShWait.h"
@@ -23,15 +25,24 @@
 
 namespace kestrom {
 
-using operations::kBreak;
-using operations::msg;
-
 namespace {
+
+constexpr int kMsgExtract = 13;
+constexpr int kMsgImageExists = 14;
+constexpr int kMsgDeleteOld = 15;
+constexpr int kMsgExtractFailed = 16;
+constexpr int kMsgCantWrite = 17;
+constexpr int kMsgFormatTitle = 18;
+constexpr int kMsgDriveNotEmpty = 19;
+constexpr int kMsgFormatDrive = 20;
+constexpr int kMsgFormatNotRemovableTitle = 21;
+constexpr int kMsgNotRemovable = 22;
+constexpr int kMsgFormatNotRemovable = 23;
+constexpr int kMsgExtractIso = 83;
+constexpr int kMsgExtractCiso = 85;
 
 // How long Format waits for the tool before it re-reads the drive list anyway.
 constexpr int kFormatWaitMs = 30000;
-// OutputMode while Remove and the extracts run: each chunk of output in LblDone.
-constexpr int kEachChunk = 1;
 
 // The tool output box after a run: a line break, then the whole output.
 void showToolOutput(Wbfs& window, const QString& output)
@@ -49,14 +60,14 @@ bool somethingAt(const QString& path)
 void extractSelected(Wbfs& window, ExtractKind kind)
 {
     const int rows = window.LstHD->count();
-    const int dialogTitle = kind == ExtractKind::Iso ? 83 : 85;
+    const int dialogTitle = kind == ExtractKind::Iso ? kMsgExtractIso : kMsgExtractCiso;
     for (int r = 0; r < rows; ++r) {
         if (r >= window.LstHD->count() || !window.LstHD->item(r)->isSelected()) continue;
-        const DriveGame* game = operations::driveGameOfRow(window, r);
+        const DriveGame* game = driveGameOfRow(window, r);
         if (game == nullptr) continue;
         const QString id = game->Id.text();
         const QString chosen = window.prompts().saveFile(
-            msg(window, dialogTitle), QString(), proposedExtractName(game->ScreenName.text(), kind),
+            message(window, dialogTitle), QString(), proposedExtractName(game->ScreenName.text(), kind),
             extractFilter(kind), extractDefaultExtension(kind), true);
         if (chosen.isEmpty()) return;  // cancelled: no further game
         // The save dialog asked before an existing file was chosen: it is replaced once the image
@@ -66,7 +77,8 @@ void extractSelected(Wbfs& window, ExtractKind kind)
         QString toolPath = extractToolPath(chosen);
         if (toolPath == chosen && somethingAt(toolPath)) {
             const auto answer = window.prompts().message(
-                msg(window, 14) + kBreak + msg(window, 15) + toolPath, msg(window, 13),
+                message(window, kMsgImageExists) + kBreak + message(window, kMsgDeleteOld) + toolPath,
+                message(window, kMsgExtract),
                 common::MsgButtons::YesNo, common::MsgIcon::Critical, common::MsgAnswer::Yes);
             if (answer != common::MsgAnswer::Yes) return;
             QFile::remove(toolPath);  // a failure shows up as the tool's "unable to open"
@@ -76,25 +88,25 @@ void extractSelected(Wbfs& window, ExtractKind kind)
         const WbfsTool tool = wbfsTool(window);
         const QString command = kind == ExtractKind::Iso ? tool.extract(window.state.SelectedDrive, id, toolPath)
                                                          : tool.extractCiso(window.state.SelectedDrive, id, toolPath);
-        const QString output = runConsoleCommand(window, command, kEachChunk);
+        const QString output = runConsoleCommand(window, command, kOutputEachChunk);
         showToolOutput(window, output);
         window.LblDone->clear();
-        window.state.OutputMode = 0;
+        window.state.OutputMode = kOutputIdle;
 
         // A write that broke off (a full disk, a Stop) leaves a cut image with a valid header,
         // which a later scan would list as a game: it is removed.
-        const bool cut = output.contains(QLatin1String("unable to write disc file")) || window.DOS1.lastRunStopped();
+        const bool cut = unableToWriteDiscFile(output) || window.DOS1.lastRunStopped();
         const ExtractOutcome outcome = cut ? ExtractOutcome::WriteFailed
                                            : finishExtract(output, toolPath, chosen, replaceChosen);
         if (outcome == ExtractOutcome::WriteFailed) {
             if (QFileInfo(toolPath).isFile()) QFile::remove(toolPath);
-            operations::showError(window, msg(window, 17) + toolPath, msg(window, 16));
+            showError(window, message(window, kMsgCantWrite) + toolPath, message(window, kMsgExtractFailed));
             continue;
         }
         // The image kept another name than the chosen one: say where it is, where it is seen.
         const QString note = extractOutcomeNote(outcome, toolPath, chosen, window.state.MessageTable);
         if (!note.isEmpty())
-            window.prompts().message(note, msg(window, 13), common::MsgButtons::Ok,
+            window.prompts().message(note, message(window, kMsgExtract), common::MsgButtons::Ok,
                                      common::MsgIcon::Information, common::MsgAnswer::Ok);
     }
 }
@@ -111,7 +123,7 @@ bool refuseWrite(Wbfs& window, const QString& reason, int boxTitle = -1)
 {
     if (reason.isEmpty()) return false;
     showToolOutput(window, reason);
-    if (boxTitle >= 0) operations::showError(window, reason, msg(window, boxTitle));
+    if (boxTitle >= 0) showError(window, reason, message(window, boxTitle));
     return true;
 }
 
@@ -129,10 +141,12 @@ std::optional<std::pair<QString, int>> formatQuestionText(Wbfs& window, const QS
     const bool notEmpty = question == FormatQuestion::NotEmpty;
     const bool notRemovable = question == FormatQuestion::NotRemovable;
     if (question == FormatQuestion::None && isEmptyWbfs(contents)) return std::nullopt;
-    QString text = notEmpty ? msg(window, 19) + kBreak : notRemovable ? msg(window, 22) + kBreak : QString();
+    QString text = notEmpty       ? message(window, kMsgDriveNotEmpty) + kBreak
+                   : notRemovable ? message(window, kMsgNotRemovable) + kBreak
+                                  : QString();
     if (!isEmptyWbfs(contents)) text += driveContentsText(contents, window.state.MessageTable) + kBreak;
-    text += (notRemovable ? msg(window, 23) : msg(window, 20)) + root;
-    return std::make_pair(text, notRemovable ? 21 : 18);
+    text += message(window, notRemovable ? kMsgFormatNotRemovable : kMsgFormatDrive) + root;
+    return std::make_pair(text, notRemovable ? kMsgFormatNotRemovableTitle : kMsgFormatTitle);
 }
 
 } // namespace
@@ -145,20 +159,20 @@ bool operations::refuseSelectedDriveWrite(Wbfs& window)
 void CmdDel_Click(Wbfs& window)
 {
     if (window.busy()) return;  // nothing starts while a run holds the drive
-    const int row = operations::firstSelectedRow(window.LstHD);
+    const int row = firstSelectedRow(window.LstHD);
     if (row >= 0 && operations::refuseSelectedDriveWrite(window)) {
         window.LblDone->clear();
-        window.state.OutputMode = 0;
+        window.state.OutputMode = kOutputIdle;
         return;  // nothing changed on the drive: its list stays as shown, the reason with it
     }
     if (row >= 0) {
         const QString id = window.LstHD->item(row)->text().left(6);
         const QString output =
-            runConsoleCommand(window, wbfsTool(window).remove(window.state.SelectedDrive, id), kEachChunk);
+            runConsoleCommand(window, wbfsTool(window).remove(window.state.SelectedDrive, id), kOutputEachChunk);
         showToolOutput(window, output);
     }
     window.LblDone->clear();
-    window.state.OutputMode = 0;
+    window.state.OutputMode = kOutputIdle;
     if (row >= 0) repairAfterStop(window);
     RefreshDriveList(window, window.state.SelectedDrive);
 }
@@ -176,9 +190,9 @@ void CmdFormat_Click(Wbfs& window)
 {
     if (window.busy()) return;  // nothing starts while a run holds the drive
     const QString selected = window.state.SelectedDrive;
-    if (refuseWrite(window, selectedDriveWriteRefusal(window), 18)) return;
+    if (refuseWrite(window, selectedDriveWriteRefusal(window), kMsgFormatTitle)) return;
     if (const auto question = formatQuestionText(window, selected)) {
-        const auto answer = window.prompts().message(question->first, msg(window, question->second),
+        const auto answer = window.prompts().message(question->first, message(window, question->second),
                                                      common::MsgButtons::YesNo, common::MsgIcon::Critical,
                                                      common::MsgAnswer::No);
         if (answer != common::MsgAnswer::Yes) return;

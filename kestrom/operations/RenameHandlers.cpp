@@ -13,9 +13,6 @@
 
 namespace kestrom {
 
-using operations::kBreak;
-using operations::msg;
-
 namespace {
 
 constexpr int kMsgRenameTitle = 24;
@@ -58,8 +55,8 @@ int refusalMessage(RenameStatus status)
 
 void showTooLong(Wbfs& window)
 {
-    operations::showError(window, msg(window, kMsgTooLong) + kBreak + msg(window, kMsgMaxChars),
-                          msg(window, kMsgRenameTitle));
+    showError(window, message(window, kMsgTooLong) + kBreak + message(window, kMsgMaxChars),
+              message(window, kMsgRenameTitle));
 }
 
 // A rename that could not be done: what went wrong, nothing was written.
@@ -69,18 +66,18 @@ void showRefused(Wbfs& window, const RenameResult& result, const DriveGame& game
         showTooLong(window);
         return;
     }
-    QString text = msg(window, refusalMessage(result.status));
+    QString text = message(window, refusalMessage(result.status));
     if (result.status == RenameStatus::HeaderMismatch) text = text.arg(game.Id.text());
     if (result.status == RenameStatus::NotEncodable) text = text.arg(result.refused);
-    operations::showError(window, text, msg(window, kMsgRenameTitle));
+    showError(window, text, message(window, kMsgRenameTitle));
 }
 
 // The new title the user types under the old one; empty when cancelled or too long (then told).
 QString askNewTitle(Wbfs& window, const QString& oldTitle)
 {
     const QString newTitle = window.prompts().input(
-        msg(window, kMsgNewNameFor) + kBreak + oldTitle + kBreak + msg(window, kMsgNewNameMax),
-        msg(window, kMsgNewNameTitle), QString(), false);
+        message(window, kMsgNewNameFor) + kBreak + oldTitle + kBreak + message(window, kMsgNewNameMax),
+        message(window, kMsgNewNameTitle), QString(), false);
     if (newTitle.size() > kMaxGameTitle) {
         showTooLong(window);
         return QString();
@@ -97,7 +94,7 @@ void renameOnFolderDrive(Wbfs& window, const DriveGame& game)
     const QString output = runConsoleCommand(window, wbfsTool(window).rename(drive, game.Id.text(), newTitle),
                                              kOutputIdle);
     if (!output.contains(QStringLiteral("renamed ") + game.Id.text()))
-        operations::showError(window, msg(window, kMsgToolRefused) + output.trimmed(), msg(window, kMsgRenameTitle));
+        showError(window, message(window, kMsgToolRefused) + output.trimmed(), message(window, kMsgRenameTitle));
     RefreshDriveList(window, window.state.SelectedDrive);
 }
 
@@ -106,13 +103,13 @@ void renameOnFolderDrive(Wbfs& window, const DriveGame& game)
 void CmdRename_Click(Wbfs& window)
 {
     if (window.busy()) return;  // nothing starts while a run holds the drive
-    const int row = operations::firstSelectedRow(window.LstHD);
-    const DriveGame* selected = operations::driveGameOfRow(window, row);
+    const int row = firstSelectedRow(window.LstHD);
+    const DriveGame* selected = driveGameOfRow(window, row);
     if (selected == nullptr) return;
     const DriveGame game = *selected;  // the list may be rebuilt while the question is open
     const QString drive = window.state.SelectedDrive;
     if (operations::refuseSelectedDriveWrite(window)) {
-        operations::showError(window, window.Text1->toPlainText().trimmed(), msg(window, kMsgRenameTitle));
+        showError(window, window.Text1->toPlainText().trimmed(), message(window, kMsgRenameTitle));
         return;
     }
     if (isFolderDrive(window.applicationFolder(), drive)) {

@@ -3,6 +3,7 @@
 #include "kestrom/operations/StopRepair.h"
 #include "kestrom/tool/OutputMonitor.h"
 #include "kestrom/tool/ToolHandlers.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@ void repairAfterStop(Wbfs& window)
         return;
     const QString output =
         runConsoleCommand(window, wbfsTool(window).repair(window.state.SelectedDrive), kOutputIdle);
-    appendToolOutputText(window, QStringLiteral("\r\n") + output);
+    appendToolOutputText(window, kBreak + output);
     const QString space = freedSpaceOf(output);
     const MessageTable& texts = window.state.MessageTable;
     window.LblDone->setText(space.isEmpty() ? texts[StopRepairTexts::failed]

@@ -1,15 +1,7 @@
 #include "kestrom/titles/TitlesDownload.h"
 
-#include "platform/SmallFiles.h"
-
+#include "kestrom/network/Download.h"
 #include "kestrom/titles/TitlesFile.h"
-
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QFile>
-#include <QSaveFile>
 
 namespace kestrom {
 namespace {
@@ -24,6 +16,36 @@ bool looksLikeTitles(const QByteArray& start)
 }
 
 constexpr qsizetype kProbeBytes = 64 * 1024;
+// A titles file of the largest size, over a slow line.
+constexpr int kWholeMs = 10 * 60 * 1000;
+
+DownloadLimits titlesLimits(std::chrono::milliseconds timeout)
+{
+    DownloadLimits limits;
+    limits.connectMs = static_cast<int>(timeout.count());
+    limits.stallMs = static_cast<int>(timeout.count());
+    limits.wholeMs = kWholeMs;
+    limits.maxBytes = kMaxTitlesFileBytes;
+    return limits;
+}
+
+// What went wrong, for the user: the network's own words where it reported an error.
+QString failureText(const DownloadResult& result, const QString& rejected)
+{
+    switch (result.failure) {
+    case DownloadFailure::TooLarge:
+        return QStringLiteral("the answer is larger than a titles file");
+    case DownloadFailure::Rejected:
+        return rejected;
+    case DownloadFailure::NotWritable:
+        return result.error;
+    case DownloadFailure::HttpStatus:
+        return result.networkError.isEmpty() ? QStringLiteral("the server answered %1").arg(result.httpStatus)
+                                             : result.networkError;
+    default:
+        return result.networkError.isEmpty() ? result.error : result.networkError;
+    }
+}
 
 } // namespace
 
@@ -40,59 +62,19 @@ TitlesDownload downloadTitlesFile(const QUrl& url, const QString& target, std::c
 {
     if (!url.isValid())
         return {false, QStringLiteral("not an http or https address")};
-    std::string refusal;
-    if (!platform::isReplaceableFile(QFile::encodeName(target).toStdString(), &refusal))
-        return {false, QFile::decodeName(refusal.c_str())};
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
-
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = manager.get(request);
-
-    qint64 received = 0;
-    QByteArray start;
-    QString failure;
-    auto take = [&] {
-        if (!failure.isEmpty())
-            return;
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (start.size() < kProbeBytes)
-            start += chunk.left(kProbeBytes - start.size());
-        if (received > kMaxTitlesFileBytes) {
-            failure = QStringLiteral("the answer is larger than a titles file");
-            reply->abort();
-        } else if (file.write(chunk) != chunk.size()) {
-            failure = file.errorString();
-            reply->abort();
-        }
+    DownloadOptions options;
+    options.limits = titlesLimits(timeout);
+    QString rejected;
+    auto isTitles = [&rejected](const QByteArray& body) {
+        if (body.isEmpty())
+            rejected = QStringLiteral("the answer was empty");
+        else if (!looksLikeTitles(body.left(kProbeBytes)))
+            rejected = QStringLiteral("the answer holds no titles");
+        return rejected.isEmpty();
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    take();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
-    else if (failure.isEmpty() && status != 200)
-        failure = QStringLiteral("the server answered %1").arg(status);
-    else if (failure.isEmpty() && received == 0)
-        failure = QStringLiteral("the answer was empty");
-    else if (failure.isEmpty() && !looksLikeTitles(start))
-        failure = QStringLiteral("the answer holds no titles");
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
-        return {false, failure};
-    }
-    if (!file.commit())
-        return {false, file.errorString()};
+    const DownloadResult result = DownloadFile(url.toString(QUrl::FullyEncoded), target, options, isTitles);
+    if (!result.ok)
+        return {false, failureText(result, rejected)};
     return {true, QString()};
 }
 

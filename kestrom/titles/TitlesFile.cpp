@@ -11,7 +11,8 @@ namespace {
 const QString kSeparator = QStringLiteral(" = ");
 constexpr qsizetype kCodeWidth = 4;
 constexpr qsizetype kIdWidth = 6;
-constexpr qsizetype kDesignTitleStart = 7;
+// Without " = " the title starts where it would after a four-character code and " = ".
+constexpr qsizetype kFixedTitleStart = 7;
 
 // The games and items the lists hold, by whole ID and by their first four characters.
 struct ShownIds {
@@ -79,7 +80,7 @@ TitleLineKey titleLineKey(const QString& line)
     if (separator == kIdWidth)
         return {line.left(kIdWidth), true, line.mid(separator + kSeparator.size())};
     const QString title = separator >= 0 ? line.mid(separator + kSeparator.size())
-                                         : line.mid(kDesignTitleStart);
+                                         : line.mid(kFixedTitleStart);
     return {line.left(kCodeWidth), false, title};
 }
 

@@ -7,6 +7,7 @@
 #include "kestrom/titles/TitlesFile.h"
 #include "kestrom/titles/TitlesTexts.h"
 #include "kestrom/window/GameList.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
@@ -22,7 +23,6 @@ constexpr int kMessageEditTitle = 68;
 constexpr int kMessageEditPrompt = 69;
 constexpr int kMessageOpenTitle = 79;
 constexpr int kMessageSaveTitle = 87;
-const QString kCrLf = QStringLiteral("\r\n");
 
 const TitleIndex& titleIndex(Wbfs& window)
 {
@@ -32,11 +32,6 @@ const TitleIndex& titleIndex(Wbfs& window)
         s.TitlesIndex = TitleIndex(s.TitleLines);
     }
     return s.TitlesIndex;
-}
-
-const QString& message(const Wbfs& window, int n)
-{
-    return window.state.MessageTable[static_cast<std::size_t>(n)];
 }
 
 void rebuildBothLists(Wbfs& window)
@@ -65,7 +60,7 @@ void saveLines(Wbfs& window, const QString& path, const QStringList& lines)
 {
     if (writeTitlesFile(path, formatTitleLines(lines)))
         return;
-    window.prompts().message(message(window, titlestexts::kWriteFailed) + kCrLf + path,
+    window.prompts().message(message(window, titlestexts::kWriteFailed) + kBreak + path,
                              message(window, kMessageSaveTitle), common::MsgButtons::Ok,
                              common::MsgIcon::Critical, common::MsgAnswer::Ok);
 }
@@ -120,9 +115,9 @@ void saveUsbList(Wbfs& window, bool forEditTitles)
 template <class Entry>
 bool editScreenName(Wbfs& window, Entry& entry)
 {
-    QString prompt = message(window, kMessageEditPrompt) + kCrLf + entry.Title.text();
+    QString prompt = message(window, kMessageEditPrompt) + kBreak + entry.Title.text();
     if (entry.ScreenName != entry.Title)
-        prompt += kCrLf + QLatin1Char('*') + entry.ScreenName.text();
+        prompt += kBreak + QLatin1Char('*') + entry.ScreenName.text();
     const QString answer = window.prompts().input(prompt, message(window, kMessageEditTitle),
                                                   entry.ScreenName.text(), false);
     if (answer.isEmpty())
@@ -137,12 +132,8 @@ IsoItem* firstSelectedIsoItem(Wbfs& window)
     AppState& s = window.state;
     const std::vector<bool> selected = window.LstNew->rowSelection();
     for (std::size_t r = 0; r < selected.size() && r < s.IsoRowIndex.size(); ++r) {
-        if (!selected[r])
-            continue;
-        const int k = s.IsoRowIndex[r];
-        if (k >= 1 && static_cast<std::size_t>(k) < s.IsoItems.size())
-            return &s.IsoItems[static_cast<std::size_t>(k)];
-        return nullptr;
+        if (selected[r])
+            return isoItemOfRow(window, static_cast<int>(r));
     }
     return nullptr;
 }

@@ -45,7 +45,7 @@ void OutputMonitor::showProgress(const QString& text)
 
 void OutputMonitor::OnReceiveOutputs(const QString& CommandOutputs)
 {
-    const int mode = state_.OutputMode;
+    const OutputMode mode = state_.OutputMode;
     switch (mode) {
     case kOutputEachChunk:
         showProgress(CommandOutputs);

@@ -1,5 +1,6 @@
 #pragma once
 #include "kestrom/localisation/MessageTable.h"
+#include "kestrom/tool/OutputMode.h"
 
 #include <QString>
 
@@ -21,21 +22,11 @@ public:
 
 // The state of the main window the monitor reads and writes.
 struct MonitorState {
-    const int& OutputMode;
+    const kestrom::OutputMode& OutputMode;
     const int& BatchPosition;
     const QString& CurrentGameName;
     bool& PasswordOk;
     const MessageTable& Messages;
-};
-
-// Output modes: what the operation in progress wants shown of each piece of tool output.
-enum OutputModeValue : int {
-    kOutputIdle = 0,      // ignored
-    kOutputEachChunk = 1, // the piece itself
-    kOutputAdding = 2,    // "Adding" line with position, game and the piece
-    kOutputProbe = 3,     // nothing; watch for a password prompt
-    kOutputUnpacking = 4, // "Extracting" line, piece appended to the output box; watch for a prompt
-    kOutputLastLine = 5,  // the last complete CR-ended line of the piece
 };
 
 // The longest progress line handed to the view. A status line shows one line; a program that

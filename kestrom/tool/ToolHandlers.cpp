@@ -92,7 +92,7 @@ WbfsTool wbfsTool(const Wbfs& window)
     return WbfsTool(window.applicationFolder());
 }
 
-QString runConsoleCommand(Wbfs& window, const QString& commandLine, int outputMode)
+QString runConsoleCommand(Wbfs& window, const QString& commandLine, OutputMode outputMode)
 {
     window.state.OutputMode = outputMode;
     const QString output = window.DOS1.ExecuteCommand(commandLine);

@@ -1,4 +1,5 @@
 #pragma once
+#include "kestrom/tool/OutputMode.h"
 #include "kestrom/tool/WbfsTool.h"
 
 #include <QString>
@@ -14,10 +15,10 @@ void connectToolHandlers(Wbfs& window);
 // The command lines of the WBFS tool in the window's application folder.
 WbfsTool wbfsTool(const Wbfs& window);
 
-// Runs one console command through DOS1 with the given OutputMode (kOutputIdle etc.) and sets
-// OutputMode back to 0 afterwards; returns the whole output (empty when the program could not
+// Runs one console command through DOS1 with the given OutputMode and sets it back to
+// kOutputIdle afterwards; returns the whole output (empty when the program could not
 // be started). Pending window events are dispatched while it runs.
-QString runConsoleCommand(Wbfs& window, const QString& commandLine, int outputMode);
+QString runConsoleCommand(Wbfs& window, const QString& commandLine, OutputMode outputMode);
 
 // The longest line the tool output box Text1 shows; the rest of a longer line is left out.
 // A program can print megabytes without a line break, and laying out such a line would hold

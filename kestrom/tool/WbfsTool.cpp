@@ -9,7 +9,7 @@ namespace kestrom {
 
 namespace {
 
-// One part of a command line: empty text stays empty (the design hands an empty short path on
+// One part of a command line: empty text stays empty (an empty short path is handed on
 // unchanged), anything else is written so that it splits back to itself.
 QString part(const QString& text)
 {

@@ -31,9 +31,9 @@
 namespace kestrom {
 namespace {
 
-// The window's designed sizes and layout rules, in pixels.
-constexpr int kDesignWidth = 812;
-constexpr int kDesignHeight = 461;
+// The window's original sizes and layout rules, in pixels.
+constexpr int kBaseWidth = 812;
+constexpr int kBaseHeight = 461;
 constexpr int kNarrowWidth = 653;
 constexpr int kCoverWidth = 820;
 constexpr int kMinimumHeight = 458;
@@ -120,7 +120,7 @@ Wbfs::Wbfs(const QString& applicationFolder, QWidget* parent)
     setWindowTitle(QStringLiteral("Kestrom"));
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
-    // The design's small dialog font: captions fit the designed control sizes.
+    // A small dialog font: every caption fits its control's fixed size.
     QFont small = client_->font();
     small.setPixelSize(11);
     client_->setFont(small);
@@ -130,7 +130,7 @@ Wbfs::Wbfs(const QString& applicationFolder, QWidget* parent)
     client_->installEventFilter(this);
 
     setMinimumHeight(kMinimumHeight);
-    resize(kDesignWidth, kDesignHeight);
+    resize(kBaseWidth, kBaseHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -267,7 +267,7 @@ void Wbfs::buildControls()
     Label1 = label(QStringLiteral("Label1"), QStringLiteral("USB Drive"), 8, 58, 65, 17);
     LblStat = label(QStringLiteral("LblStat"), QString(), 8, 213, 625, 17);
 
-    // Text1 lies to the right of the forced width; the list lines overlap the designed buttons
+    // Text1 lies to the right of the forced width; the list lines overlap the buttons
     // less when the taller controls are drawn last.
     Text1->lower();
 }

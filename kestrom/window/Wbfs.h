@@ -30,10 +30,11 @@ class MonitorView;
 class OutputMonitor;
 class SplitterBar;
 
-// Kestrom's main window "wbfs": every control of the design under its design name (member name
-// and objectName), at its design place in the client area (the central widget, below the menu
-// bar), and the state the handlers share. It holds no logic beyond the layout, the splitter and
-// the busy state; WbfsEvents.cpp connects the controls' events to their handlers.
+// Kestrom's main window "wbfs": every control under its own name (member name and objectName,
+// the name the caption table and language packs use), at its fixed place in the client area
+// (the central widget, below the menu bar), and the state the handlers share. It holds no logic
+// beyond the layout, the splitter and the busy state; WbfsEvents.cpp connects the controls'
+// events to their handlers.
 //
 // Checkable menu entries toggle their own tick when clicked (Qt does it before "triggered"),
 // so a handler reads the new tick instead of inverting it.
@@ -45,7 +46,7 @@ public:
     explicit Wbfs(const QString& applicationFolder = QString(), QWidget* parent = nullptr);
     ~Wbfs() override;
 
-    // The shared state of the main window (the design's module-level variables).
+    // The shared state of the main window, which every handler reads and writes.
     AppState state;
 
     // The application folder, ending in "/".
@@ -124,7 +125,7 @@ public:
     // What the cover handlers keep between events; made on first use by coverSession().
     std::unique_ptr<CoverSession> coverSession;
 
-    // The controls, under their design names.
+    // The controls, under the names the caption table uses.
     QPushButton* CmdNotPC;
     QPushButton* CmdEditTitels;
     QGroupBox* FrmCover;

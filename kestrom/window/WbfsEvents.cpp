@@ -1,5 +1,5 @@
-// The one place where the main window's events meet their handlers. Each subsystem's handlers
-// are connected here as they arrive; events without a handler yet stay unconnected.
+// The one place where the main window's events meet their handlers: the window's own events
+// here, every other control's in its subsystem's connect…Handlers.
 #include "kestrom/window/Wbfs.h"
 
 #include "kestrom/archives/ArchiveHandlers.h"

@@ -45,12 +45,12 @@ std::string refusal(const std::string& device)
 
 } // namespace
 
-TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
+// A mounted device, the image file behind it, and a device and an image with nothing on them.
+TEST(LoopDeviceUse, AMountedDeviceAndItsImageAreRefusedWithTheirReason)
 {
     testsupport::TempFolder dir;
     const QString root = q(dir.path()) + QLatin1Char('/');
-
-    // Whole device mounted, a mount point with a blank in it.
+    // A mount point with a blank in it.
     ASSERT_TRUE(testsupport::makeImage(root + "whole.img", 64 << 20));
     LoopDevice whole(root + "whole.img");
     if (!whole.ok()) GTEST_SKIP() << s(whole.why());
@@ -58,11 +58,26 @@ TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
     fs::create_directories(dir.path() + "/my mnt");
     Mount wholeMount(whole.path(), root + "my mnt");
     ASSERT_TRUE(wholeMount.ok()) << s(wholeMount.why());
+    ASSERT_TRUE(testsupport::makeImage(root + "free.img", 16 << 20));
+    LoopDevice unused(root + "free.img");
+    ASSERT_TRUE(unused.ok()) << s(unused.why());
 
-    // A partition mounted: the partition and the disk it belongs to are both refused.
+    EXPECT_EQ(refusal(s(whole.path())),
+              s(whole.path()) + " is in use: mounted at " + dir.path() + "/my mnt; unmount it first");
+    EXPECT_EQ(refusal(dir.path() + "/whole.img"), dir.path() + "/whole.img is in use: it backs " + s(whole.path()) +
+                                                      ", which is in use: mounted at " + dir.path() +
+                                                      "/my mnt; unmount it first");
+    EXPECT_EQ(refusal(s(unused.path())), "");
+    EXPECT_EQ(refusal(dir.path() + "/free.img"), "");
+}
+
+TEST(LoopDeviceUse, AMountedPartitionRefusesItselfAndItsDisk)
+{
+    testsupport::TempFolder dir;
+    const QString root = q(dir.path()) + QLatin1Char('/');
     ASSERT_TRUE(testsupport::makeImage(root + "parted.img", 64 << 20, 2048));
     LoopDevice parted(root + "parted.img", {false, true});
-    ASSERT_TRUE(parted.ok()) << s(parted.why());
+    if (!parted.ok()) GTEST_SKIP() << s(parted.why());
     const QString part = parted.partition(1);
     ASSERT_FALSE(part.isEmpty()) << "no partition node for " << s(parted.path());
     ASSERT_TRUE(testsupport::makeExt4(part, QStringLiteral("PART")));
@@ -70,10 +85,18 @@ TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
     Mount partMount(part, root + "part");
     ASSERT_TRUE(partMount.ok()) << s(partMount.why());
 
-    // Only a bind mount left of a file system: still in use.
+    EXPECT_EQ(refusal(s(part)), s(part) + " is in use: mounted at " + dir.path() + "/part; unmount it first");
+    EXPECT_EQ(refusal(s(parted.path())), s(parted.path()) + " is in use: " + s(part) + " is mounted at " +
+                                             dir.path() + "/part; unmount it first");
+}
+
+TEST(LoopDeviceUse, ABindMountLeftOfAFileSystemKeepsItInUse)
+{
+    testsupport::TempFolder dir;
+    const QString root = q(dir.path()) + QLatin1Char('/');
     ASSERT_TRUE(testsupport::makeImage(root + "bound.img", 64 << 20));
     LoopDevice bound(root + "bound.img");
-    ASSERT_TRUE(bound.ok()) << s(bound.why());
+    if (!bound.ok()) GTEST_SKIP() << s(bound.why());
     ASSERT_TRUE(testsupport::makeExt4(bound.path(), QStringLiteral("BOUND")));
     fs::create_directories(dir.path() + "/first");
     fs::create_directories(dir.path() + "/second");
@@ -83,35 +106,21 @@ TEST(LoopDeviceUse, DevicesTheSystemUsesAreRefusedWithTheirReason)
     ASSERT_TRUE(bind.ok()) << s(bind.why());
     first.reset();
 
-    // Active swap.
+    EXPECT_EQ(refusal(s(bound.path())),
+              s(bound.path()) + " is in use: mounted at " + dir.path() + "/second; unmount it first");
+}
+
+TEST(LoopDeviceUse, ActiveSwapIsRefused)
+{
+    testsupport::TempFolder dir;
+    const QString root = q(dir.path()) + QLatin1Char('/');
     ASSERT_TRUE(testsupport::makeImage(root + "swap.img", 16 << 20));
     LoopDevice swap(root + "swap.img");
-    ASSERT_TRUE(swap.ok()) << s(swap.why());
+    if (!swap.ok()) GTEST_SKIP() << s(swap.why());
     testsupport::SwapOn swapOn(swap.path());
     ASSERT_TRUE(swapOn.ok()) << s(swapOn.why());
 
-    // Nothing on it: may be written.
-    ASSERT_TRUE(testsupport::makeImage(root + "free.img", 16 << 20));
-    LoopDevice unused(root + "free.img");
-    ASSERT_TRUE(unused.ok()) << s(unused.why());
-
-    const struct {
-        QString device;
-        std::string reason;
-    } cases[] = {
-        {whole.path(), s(whole.path()) + " is in use: mounted at " + dir.path() + "/my mnt; unmount it first"},
-        {part, s(part) + " is in use: mounted at " + dir.path() + "/part; unmount it first"},
-        {parted.path(), s(parted.path()) + " is in use: " + s(part) + " is mounted at " + dir.path() +
-                            "/part; unmount it first"},
-        {bound.path(), s(bound.path()) + " is in use: mounted at " + dir.path() + "/second; unmount it first"},
-        {swap.path(), s(swap.path()) + " is in use: active swap space; turn it off (swapoff) first"},
-        {unused.path(), ""},
-        // The image file behind a mounted loop device, and one behind a free one.
-        {root + "whole.img", dir.path() + "/whole.img is in use: it backs " + s(whole.path()) +
-                                 ", which is in use: mounted at " + dir.path() + "/my mnt; unmount it first"},
-        {root + "free.img", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(refusal(s(c.device)), c.reason);
+    EXPECT_EQ(refusal(s(swap.path())), s(swap.path()) + " is in use: active swap space; turn it off (swapoff) first");
 }
 
 TEST(LoopDeviceUse, TheKernelsExclusiveClaimRefusesWhatTheChecksCannotSee)

@@ -1,10 +1,10 @@
 // The drive list over a fake /sys and /dev, with image files attached in Drives.txt.
 #include "platform/Drives.h"
 #include "platform/RawDevice.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -13,16 +13,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct FakeSystem {
-    fs::path root;
+    testsupport::TempFolder folder;
+    fs::path root = folder.path();
     FakeSystem()
     {
-        std::string pattern = (fs::temp_directory_path() / "drives-test-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         fs::create_directories(root / "app");
         fs::create_directories(root / "sys/block");
         fs::create_directories(root / "dev/disk/by-label");
     }
-    ~FakeSystem() { fs::remove_all(root); }
     void disk(const std::string& name, const std::string& removable, std::vector<std::string> parts = {})
     {
         fs::create_directories(root / "sys/block" / name);

@@ -3,10 +3,11 @@
 #include "platform/Drives.h"
 #include "platform/FatSpace.h"
 #include "platform/FileSystems.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -16,20 +17,19 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    fs::path root;
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "folder-drives-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    testsupport::TempFolder folder;
+    fs::path root = folder.path();
 };
 
-bool sh(const std::string& command) { return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0; }
+// The FUSE driver goes to the background holding its output open, so that output is discarded.
+bool run(const std::vector<std::string>& argv)
+{
+    QStringList arguments;
+    for (auto a = argv.begin() + 1; a != argv.end(); ++a)
+        arguments << QString::fromStdString(*a);
+    return testsupport::runProgram(QString::fromStdString(argv.front()), arguments, nullptr,
+                                   testsupport::ProgramOutput::Discarded) == 0;
+}
 
 } // namespace
 
@@ -60,13 +60,14 @@ TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
     fs::create_directories(mount);
     std::ofstream(image).close();
     fs::resize_file(image, 64 << 20);
-    if (!sh("mkfs.exfat -L KEXF " + image)) GTEST_SKIP() << "no mkfs.exfat";
-    char loop[64] = {};
-    FILE* pipe = ::popen(("losetup -f --show " + image + " 2>/dev/null").c_str(), "r");
-    if (!pipe || !std::fgets(loop, sizeof loop, pipe)) GTEST_SKIP() << "no loop device";
-    ::pclose(pipe);
-    const std::string device = std::string(loop).substr(0, std::string(loop).find('\n'));
-    const bool mounted = sh("mount.exfat-fuse " + device + " " + mount);
+    if (!run({"mkfs.exfat", "-L", "KEXF", image})) GTEST_SKIP() << "no mkfs.exfat";
+    QString loop;
+    if (testsupport::runProgram(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"),
+                                                            QString::fromStdString(image)},
+                                &loop, testsupport::ProgramOutput::StandardOnly) != 0)
+        GTEST_SKIP() << "no loop device";
+    const std::string device = loop.trimmed().toStdString();
+    const bool mounted = run({"mount.exfat-fuse", device, mount});
     if (mounted) {
         auto found = platform::fileSystemAt(mount + "/.");
         ASSERT_TRUE(found);
@@ -82,9 +83,9 @@ TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
         EXPECT_EQ(drives[0].path, mount);
         EXPECT_EQ(drives[0].entryText(), "e: [KEXF]");
         // Lazily: a program that scans the mount table may hold it for a moment.
-        sh("fusermount -u -z " + mount);
+        run({"fusermount", "-u", "-z", mount});
     }
-    sh("losetup -d " + device);
+    run({"losetup", "-d", device});
     if (!mounted) GTEST_SKIP() << "mount.exfat-fuse failed";
 }
 

@@ -1,9 +1,9 @@
 // A RawDevice over a file kept in pieces: offsets map across piece boundaries both ways.
 #include "platform/RawDevice.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -14,13 +14,8 @@ using platform::RawDevice;
 namespace {
 
 struct Folder {
-    fs::path root;
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "pieces-test-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-    }
-    ~Folder() { fs::remove_all(root); }
+    testsupport::TempFolder folder;
+    fs::path root = folder.path();
     std::vector<std::string> pieces(std::size_t count) const
     {
         std::vector<std::string> names;

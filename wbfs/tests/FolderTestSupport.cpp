@@ -19,7 +19,7 @@ void writeNew(const std::string& path, const std::vector<unsigned char>& bytes)
 
 } // namespace
 
-std::string makeWitDisc(const TempDir& dir, const std::string& id, const std::string& title)
+std::string makeWitDisc(const TempFolder& dir, const std::string& id, const std::string& title)
 {
     const std::string src = dir.path("src-" + id);
     fs::create_directories(src + "/sys");

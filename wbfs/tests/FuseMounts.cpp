@@ -1,15 +1,20 @@
 #include "wbfs/tests/FuseMounts.h"
 
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
 
 namespace wbfs::test {
+
+using testsupport::fileSize;
+using testsupport::makeSparseFile;
+using testsupport::RunResult;
+using testsupport::runProgram;
 
 namespace {
 
@@ -69,12 +74,17 @@ const char* kindName(FsKind kind)
     return "?";
 }
 
-// Through the shell without a pipe: the drivers go to the background and would hold a pipe
-// open, so they get /dev/null.
-bool TestMount::run(const std::string& command)
+// The drivers go to the background and would hold a pipe open, so the output is discarded.
+bool TestMount::run(const std::vector<std::string>& argv)
 {
-    const int status = std::system((command + " </dev/null >/dev/null 2>&1").c_str());
+    QStringList arguments;
+    for (auto a = argv.begin() + 1; a != argv.end(); ++a)
+        arguments << QString::fromStdString(*a);
+    const int status = testsupport::runProgram(QString::fromStdString(argv.front()), arguments, nullptr,
+                                               testsupport::ProgramOutput::Discarded);
     if (status == 0) return true;
+    std::string command;
+    for (const std::string& a : argv) command += (command.empty() ? "" : " ") + a;
     why_ = "'" + command + "' failed with " + std::to_string(status);
     return false;
 }
@@ -88,32 +98,30 @@ TestMount::TestMount(FsKind kind, std::uint64_t size, const std::string& folder)
     }
     std::filesystem::create_directories(root_);
     makeSparseFile(image_, size);
-    const std::string img = "'" + image_ + "'";
-    const std::string dir = "'" + root_ + "'";
     switch (kind) {
     case FsKind::Fat32:
-        mounted_ = run("mkfs.vfat -F 32 -n KFAT " + img) && run("fusefat -o rw+ " + img + " " + dir);
+        mounted_ = run({"mkfs.vfat", "-F", "32", "-n", "KFAT", image_}) && run({"fusefat", "-o", "rw+", image_, root_});
         break;
     case FsKind::Exfat: {
-        if (!run("mkfs.exfat -L KEXF " + img)) return;
+        if (!run({"mkfs.exfat", "-L", "KEXF", image_})) return;
         const RunResult loop = runProgram({"losetup", "-f", "--show", image_});
         if (loop.exitCode != 0) {
             why_ = "no loop device: " + loop.output;
             return;
         }
         loop_ = loop.output.substr(0, loop.output.find('\n'));
-        mounted_ = run("mount.exfat-fuse " + loop_ + " " + dir);
+        mounted_ = run({"mount.exfat-fuse", loop_, root_});
         break;
     }
     case FsKind::Ntfs:
-        mounted_ = run("mkntfs -q -F -f -L KNTF " + img) && run("ntfs-3g " + img + " " + dir);
+        mounted_ = run({"mkntfs", "-q", "-F", "-f", "-L", "KNTF", image_}) && run({"ntfs-3g", image_, root_});
         break;
     }
 }
 
 TestMount::~TestMount()
 {
-    if (mounted_) run("fusermount -u -z '" + root_ + "'");
+    if (mounted_) run({"fusermount", "-u", "-z", root_});
     if (!loop_.empty()) runProgram({"losetup", "-d", loop_});
 }
 

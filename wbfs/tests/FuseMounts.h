@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wbfs::test {
 
@@ -26,7 +27,7 @@ public:
     const std::string& image() const { return image_; }
 
 private:
-    bool run(const std::string& command);
+    bool run(const std::vector<std::string>& argv);
     std::string image_;
     std::string root_;
     std::string loop_;

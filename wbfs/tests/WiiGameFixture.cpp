@@ -1,6 +1,7 @@
 #include "wbfs/tests/WiiGameFixture.h"
 
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,10 @@
 #include <stdexcept>
 
 namespace wbfs::test {
+
+using testsupport::RunResult;
+using testsupport::runProgram;
+using testsupport::writeBytes;
 namespace {
 
 constexpr std::uint64_t kCluster = 0x8000;

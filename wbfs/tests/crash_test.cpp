@@ -2,19 +2,14 @@
 // a free or shared block, as our check and wwt see it, and that check repair frees what the kill
 // leaked. Every moment between the writes of add, remove, format and repair is covered in
 // process by the replay of their writes (write_order_test.cpp); this is the same from outside.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 
@@ -24,29 +19,9 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 // (not for a time) puts the kill at the same stage of the run on every machine.
 void runAndKillAfterOutput(const std::vector<std::string>& args, const std::string& text)
 {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> argv{toolPath()};
+    std::vector<std::string> argv{builtTool().toStdString()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string seen;
-    char c;
-    while (seen.find(text) == std::string::npos && ::read(fds[0], &c, 1) == 1) seen += c;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(fds[0]);
+    runProgramKilledAt(argv, text);
 }
 
 void expectNoGameOnFreeOrSharedBlocks(const std::string& image, const std::string& when)
@@ -65,7 +40,7 @@ void expectNoGameOnFreeOrSharedBlocks(const std::string& image, const std::strin
 
 TEST(WbfsCrash, KillDuringAnAddLeavesNoGameOnFreeOrSharedBlocks)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string image = dir.path("k.img");
     makeSparseFile(image, 256 * MiB);
     ASSERT_EQ(runTool({image, "init"}).exitCode, 0);
@@ -82,7 +57,7 @@ TEST(WbfsCrash, KillDuringAnAddLeavesNoGameOnFreeOrSharedBlocks)
     EXPECT_EQ(peer.exitCode, 0) << peer.output;
     // The disc kept from the start is intact, and the killed one can be added again.
     ASSERT_EQ(runTool({image, "extract", "RZKA01", dir.path("keep.out")}).exitCode, 0);
-    EXPECT_TRUE(fileMatchesPadded(dir.path("keep.out"), readFile(dir.path("keep.iso"))));
+    EXPECT_TRUE(fileMatchesPadded(dir.path("keep.out"), readBytes(dir.path("keep.iso"))));
     (void)runTool({image, "remove", "RZKB01"});
     const RunResult again = runTool({image, "add", dir.path("big.iso")});
     EXPECT_EQ(again.exitCode, 0) << again.output;

@@ -1,6 +1,8 @@
 // wbfs_win writes nothing to a device the system uses: every writing command is refused with
 // the one-line reason and a non-zero exit, by letter and by path.
-#include "WbfsTestSupport.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include "platform/DeviceUse.h"
 #include "platform/Drives.h"
@@ -11,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace wbfs::test;
+using namespace testsupport;
 using testsupport::LoopDevice;
 using testsupport::Mount;
 
@@ -23,12 +25,12 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 // An application folder with its own wbfs_win, so letters resolve through its Drives.txt and
 // Letters.txt.
 struct ToolFolder {
-    TempDir dir;
+    TempFolder dir;
     std::string app = dir.path("app");
     ToolFolder()
     {
         std::filesystem::create_directory(app);
-        std::filesystem::copy_file(toolPath(), app + "/wbfs_win");
+        std::filesystem::copy_file(builtTool().toStdString(), app + "/wbfs_win");
         std::filesystem::permissions(app + "/wbfs_win", std::filesystem::perms::owner_all);
     }
     std::string letterOf(const QString& device) const
@@ -65,7 +67,7 @@ void expectRefused(const ToolFolder& tool, const std::string& drive, const QStri
 TEST(LoopDeviceTool, WritesToAMountedDeviceOrTheDiskOfAMountedPartitionAreRefused)
 {
     ToolFolder tool;
-    const QString root = q(tool.dir.root()) + QLatin1Char('/');
+    const QString root = q(tool.dir.path()) + QLatin1Char('/');
     const std::string disc = tool.dir.path("disc.iso");
     makeDisc(disc, "RDEV01", "Device Test", 4 << 20, {{0x50000, 4096}});
 

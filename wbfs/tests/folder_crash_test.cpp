@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(FolderDrive, InterruptedAddsAndRemovesLeaveOnlyWhatRepairDeletes)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string drive = dir.path("drive");
     fs::create_directories(drive);
     makeDisc(dir.path("a.iso"), "RZZK01", "Kept", 3 * MiB, {{2 * MiB, 100}});
@@ -70,8 +70,8 @@ std::optional<std::uint64_t> sizeOf(const std::string& path)
 // first piece is being written under its temporary name.
 TEST(FolderDrive, AnAddKilledWhileWritingLeavesOnlyALeftoverThatRepairRemoves)
 {
-    TempDir dir;
-    TestMount mount(FsKind::Fat32, 1 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(FsKind::Fat32, 1 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     const std::string& root = mount.root();
     makeDisc(dir.path("keep.iso"), "RZQK01", "Kept Game", 10 * MiB, {{0x100, 9 * MiB}}, 7);
@@ -81,7 +81,7 @@ TEST(FolderDrive, AnAddKilledWhileWritingLeavesOnlyALeftoverThatRepairRemoves)
     const std::uint64_t keptDigest = fileDigest(kept);
 
     platform::Process add;
-    ASSERT_TRUE(add.start({toolPath(), root, "add", dir.path("big.iso")}).ok());
+    ASSERT_TRUE(add.start({builtTool().toStdString(), root, "add", dir.path("big.iso")}).ok());
     const std::string folder = root + "/wbfs/Killed Game [RZQB01]";
     const std::string piece = folder + "/RZQB01.wbfs.tmp";
     std::optional<std::uint64_t> first;

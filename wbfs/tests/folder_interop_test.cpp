@@ -19,8 +19,8 @@ class FolderDriveTest : public ::testing::TestWithParam<FsKind> {};
 
 TEST_P(FolderDriveTest, AddsListsExtractsRenamesAndRemovesAsWitReadsThem)
 {
-    TempDir dir;
-    TestMount mount(GetParam(), 1 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(GetParam(), 1 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     const std::string& root = mount.root();
     const std::string wit = makeWitDisc(dir, "RZZW01", "Wit Game: One?");
@@ -68,8 +68,8 @@ TEST_P(FolderDriveTest, AddsListsExtractsRenamesAndRemovesAsWitReadsThem)
 
 TEST_P(FolderDriveTest, ReadsAndRemovesWhatWitWrites)
 {
-    TempDir dir;
-    TestMount mount(GetParam(), 1 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(GetParam(), 1 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     const std::string& root = mount.root();
     // fusefat cannot shorten a file, which wit does at the end of a copy: there wit writes

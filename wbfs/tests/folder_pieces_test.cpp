@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 TEST(FolderDrive, ReadsSplitPiecesWwtWritesAndNamesAMissingPiece)
 {
-    TempDir dir;
+    TempFolder dir;
     // One byte in every 2 MiB block: 600 MiB stored, in three pieces of 256 MiB (pieces of
     // 4 GiB work alike and take minutes to write).
     std::vector<std::pair<std::uint64_t, std::uint64_t>> fill;
@@ -74,7 +74,7 @@ TEST(FolderDrive, ReadsSplitPiecesWwtWritesAndNamesAMissingPiece)
 
 TEST(FolderDrive, StrayFilesAndDuplicateIdsAreReportedAndLeftAlone)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string drive = dir.path("drive");
     fs::create_directories(drive);
     makeDisc(dir.path("a.iso"), "RZZD01", "Twice", 3 * MiB, {{2 * MiB, 100}});
@@ -109,8 +109,8 @@ TEST(FolderDrive, StrayFilesAndDuplicateIdsAreReportedAndLeftAlone)
 TEST(FolderDrive, LargeGameOnFat32IsSplitIntoPiecesWitReads)
 {
     if (!std::getenv("KESTROM_LONG_TESTS")) GTEST_SKIP() << "set KESTROM_LONG_TESTS=1 to run (minutes)";
-    TempDir dir;
-    TestMount mount(FsKind::Fat32, 6 * GiB, dir.root());
+    TempFolder dir;
+    TestMount mount(FsKind::Fat32, 6 * GiB, dir.path());
     if (!mount.mounted()) GTEST_SKIP() << mount.why();
     // One byte of data in every 2 MiB block, so that the scrubbed game still fills 4.4 GiB.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> fill;

@@ -1,7 +1,10 @@
 // The free table against the games' block tables: add never takes a block a game uses, and
 // check repair mends what interrupted runs, damage and the old placement leave, so that wwt
 // CHECK is clean afterwards.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +12,7 @@
 #include <functional>
 #include <map>
 
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 
@@ -18,7 +21,7 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Games {
-    TempDir dir;
+    TempFolder dir;
     std::string image = dir.path("wbfs.img");
     std::map<std::string, std::vector<unsigned char>> discs;
     explicit Games(std::uint64_t size = 64 * MiB)

@@ -1,5 +1,8 @@
 // The layout we format must equal the one wwt FORMAT chooses, over a table of sizes.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include "testsupport/LoopDevices.h"
 #include "wbfs/Geometry.h"
@@ -8,7 +11,7 @@
 
 #include <filesystem>
 
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 constexpr std::uint64_t MiB = 1024 * 1024;
@@ -47,7 +50,7 @@ TEST(WbfsGeometry, FormatMatchesWwtFromOneGibibyteToBeyondTwoTebibytes)
         {129 * GiB, 4096},       {1024 * GiB, 4096},      {2048 * GiB, 4096},
         {2049 * GiB, 4096},      {3072 * GiB, 4096},      {4096 * GiB, 4096},
     };
-    TempDir dir;
+    TempFolder dir;
     for (const Size& size : sizes) {
         const std::string label = std::to_string(size.bytes) + "/" + std::to_string(size.hdSector);
         const std::string theirs = dir.path("theirs.img");
@@ -175,7 +178,7 @@ TEST(WbfsGeometry, FreeTableSitsWhereWwtPutsItOnBothSidesOfEverySectorBoundary)
         {4096, 2, 32775}, {4096, 2, 32831}, {4096, 2, 32832}, {4096, 4, 32799}, {4096, 4, 32800},
         {4096, 16, 32775}, {4096, 16, 32776},
     };
-    TempDir dir;
+    TempFolder dir;
     makeDisc(dir.path("d.iso"), "RZGA01", "Boundary", 3 * MiB, {{0x100, 3 * MiB}}, 5);
     for (const Boundary& b : cases) {
         const std::string ours = dir.path("ours.img");

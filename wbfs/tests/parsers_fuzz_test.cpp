@@ -1,6 +1,9 @@
 // Random damage to heads, disc infos, ISO and CISO headers: the engine must refuse or cope,
 // never crash, hang or write outside the partition. Runs in-process so the sanitizers see it.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 #include "wbfs/tests/WiiGameFixture.h"
 
 #include "platform/RawDevice.h"
@@ -16,6 +19,7 @@
 #include <random>
 #include <set>
 
+using namespace testsupport;
 using namespace wbfs::test;
 
 namespace {
@@ -33,7 +37,7 @@ void damage(const std::string& path, std::mt19937& random, std::uint64_t span, i
 
 TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string good = dir.path("good.img");
     makeSparseFile(good, 24 * MiB);
     ASSERT_EQ(runTool({good, "init"}).exitCode, 0);
@@ -79,9 +83,9 @@ TEST(WbfsFuzz, DamagedPartitionsAreRefusedOrHandled)
 
 TEST(WbfsFuzz, DamagedIsoAndCisoImagesAreRefusedOrRead)
 {
-    TempDir dir;
+    TempFolder dir;
     makeDisc(dir.path("d.iso"), "RZFD01", "Disc", 5 * MiB, {{0x100, 0x300}, {0x50000, 0x1000}, {3 * MiB, 1 * MiB}}, 2);
-    auto disc = readFile(dir.path("d.iso"));
+    auto disc = readBytes(dir.path("d.iso"));
     // A partition table that points to a partition header, to damage its fields too.
     const std::vector<unsigned char> table = {0, 0, 0, 1, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0};
     std::copy(table.begin(), table.end(), disc.begin() + 0x40000);
@@ -152,7 +156,7 @@ bool readsAs(wbfs::Partition& partition, const wbfs::DiscEntry& entry, const std
 
 TEST(WbfsFuzz, AddOnARandomlyDamagedPartitionSharesNoBlockAndLeavesEveryOtherGameIntact)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string good = dir.path("good.img");
     ASSERT_TRUE(makeWbfsImage(good, 48 * MiB));
     std::map<std::string, std::vector<unsigned char>> discs;
@@ -241,7 +245,7 @@ private:
 
 TEST(WbfsFuzz, DamagedPartitionWalksKeepThePartitionOrStayInsideIt)
 {
-    TempDir dir;
+    TempFolder dir;
     std::string why;
     ASSERT_TRUE(makeDecryptedGame(dir.path("game"), dir.path("g.iso"), "RZFW01", 2 * MiB, &why)) << why;
     const GameLayout l = readLayout(dir.path("g.iso"));

@@ -1,7 +1,9 @@
 // Scrubbing of Wii partitions by add, addall and estimate: discs made by wit with filler in
 // their partitions, stored as wwt stores them; encrypted partitions read with a key file of
 // the test's own; damaged file systems and headers kept whole.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
 #include "wbfs/tests/WiiGameFixture.h"
 
 #include "wbfs/DiscWriter.h"
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+using namespace testsupport;
 using namespace wbfs::test;
 
 namespace {
@@ -26,7 +29,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // unless the test puts them there).
 RunResult runToolIn(const std::string& config, std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"env", "XDG_CONFIG_HOME=" + config, toolPath()});
+    args.insert(args.begin(), {"env", "XDG_CONFIG_HOME=" + config, builtTool().toStdString()});
     return runProgram(args);
 }
 
@@ -81,7 +84,7 @@ class Scrub : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = new TempDir();
+        dir_ = new TempFolder();
         std::string why;
         ASSERT_TRUE(makeDecryptedGame(dir_->path("game"), decrypted(), "RSCA01", kFiller, &why)) << why;
         copySparse(decrypted(), encrypted());
@@ -126,11 +129,11 @@ protected:
         return mib;
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string noKeys = dir.path("config-without-keys");
-    static TempDir* dir_;
+    static TempFolder* dir_;
 };
-TempDir* Scrub::dir_ = nullptr;
+TempFolder* Scrub::dir_ = nullptr;
 
 } // namespace
 
@@ -187,7 +190,7 @@ TEST_F(Scrub, EncryptedPartitionWithTheKeyIsScrubbedLikeTheDecryptedOne)
 
     const std::string app = dir.path("app");
     std::filesystem::create_directories(app);
-    std::filesystem::copy_file(toolPath(), app + "/wbfs_win");
+    std::filesystem::copy_file(builtTool().toStdString(), app + "/wbfs_win");
     writeKey(app + "/common-key.bin", {kTestCommonKey.begin(), kTestCommonKey.end()});
     const std::string image2 = partition("enc2.img");
     const RunResult add = runProgram({"env", "XDG_CONFIG_HOME=" + noKeys, app + "/wbfs_win", image2, "add", encrypted()});

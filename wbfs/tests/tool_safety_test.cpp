@@ -1,14 +1,17 @@
 // What the tool prints and what it refuses to write: extract never writes over a file or the
 // partition, list prints game lines only before its separator, and IDs with bytes that cannot
 // be printed are printed and accepted in one printable form.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 
@@ -41,7 +44,7 @@ std::vector<std::string> gameLines(const std::string& output)
 }
 
 struct Partition {
-    TempDir dir;
+    TempFolder dir;
     std::string image = dir.path("wbfs.img");
     Partition()
     {
@@ -73,7 +76,7 @@ TEST(WbfsToolSafety, ExtractNeverWritesOverAFileOrThePartitionItReads)
     std::filesystem::create_symlink(p.image, p.dir.path("link.img"));
     std::filesystem::create_hard_link(p.image, p.dir.path("hard.img"));
     const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path(p.dir.root());
+    std::filesystem::current_path(p.dir.path());
     struct Case {
         std::string target;
         std::string reason;

@@ -1,5 +1,8 @@
 // End-to-end tests of the built wbfs_win on real image files, cross-checked with wwt.
-#include "wbfs/tests/WbfsTestSupport.h"
+#include "testsupport/Files.h"
+#include "testsupport/Programs.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +10,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-using namespace wbfs::test;
+using namespace testsupport;
 
 namespace {
 
@@ -18,7 +21,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // A formatted partition image in a temp folder.
 struct Fixture {
-    TempDir dir;
+    TempFolder dir;
     std::string image = dir.path("wbfs.img");
     explicit Fixture(std::uint64_t size = 1 * GiB)
     {
@@ -144,7 +147,7 @@ TEST(WbfsTool, OurPartitionsPassWwtCheckAndExtractIdenticallyWithWwt)
 
 TEST(WbfsTool, WwtPartitionsListExtractAndRemoveWithOurs)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string image = dir.path("w.img");
     makeSparseFile(image, 3 * GiB);
     ASSERT_EQ(runWwt({"FORMAT", "--force", image}).exitCode, 0);
@@ -161,7 +164,7 @@ TEST(WbfsTool, WwtPartitionsListExtractAndRemoveWithOurs)
     EXPECT_TRUE(fileMatchesPadded(dir.path("a.out"), a));
     ASSERT_EQ(runTool({image, "extractciso", "RZWA01", dir.path("a.ciso")}).exitCode, 0);
     // The CISO keeps the ID where readers look for it, and reads back as the same disc.
-    const auto ciso = readFile(dir.path("a.ciso"));
+    const auto ciso = readBytes(dir.path("a.ciso"));
     ASSERT_GT(ciso.size(), 0x8020u);
     EXPECT_EQ(std::string(ciso.begin() + 0x8000, ciso.begin() + 0x8006), "RZWA01");
     const RunResult conv = runProgram({"wit", "-q", "COPY", "--raw", "--iso", dir.path("a.ciso"), dir.path("a.wit.iso")});
@@ -216,23 +219,57 @@ TEST(WbfsTool, FullPartitionAndRepeatedIdLeaveNothingBehind)
     EXPECT_EQ(runWwt({"CHECK", "--part", f.image}).exitCode, 0);
 }
 
-TEST(WbfsTool, BadInputGivesTheDesignWordsAndWritesNothing)
-{
-    TempDir dir;
-    const std::string plain = dir.path("plain.img");
-    makeSparseFile(plain, 64 * MiB);
-    const std::string wbfsImage = dir.path("w.img");
-    makeSparseFile(wbfsImage, 64 * MiB);
-    ASSERT_EQ(runTool({wbfsImage, "init"}).exitCode, 0);
-    makeDisc(dir.path("a.iso"), "RZZA01", "Alpha", 3 * MiB, {{0, 100}}, 1);
-    ASSERT_EQ(runTool({wbfsImage, "add", dir.path("a.iso")}).exitCode, 0);
-    // Damaged copies of the partition.
-    auto damaged = [&](const std::string& name, std::uint64_t offset, std::vector<unsigned char> bytes) {
+namespace {
+
+// A partition holding one game, the files of bad input beside it, and the check that a command
+// on them fails with the words that name the fault and leaves a file as it was.
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeSparseFile(plain, 64 * MiB);
+        makeSparseFile(wbfsImage, 64 * MiB);
+        ASSERT_EQ(runTool({wbfsImage, "init"}).exitCode, 0);
+        makeDisc(dir.path("a.iso"), "RZZA01", "Alpha", 3 * MiB, {{0, 100}}, 1);
+        ASSERT_EQ(runTool({wbfsImage, "add", dir.path("a.iso")}).exitCode, 0);
+    }
+
+    // A copy of the partition with bytes written over it at offset.
+    std::string damaged(const std::string& name, std::uint64_t offset, const std::vector<unsigned char>& bytes) const
+    {
         const std::string copy = dir.path(name);
         std::filesystem::copy_file(wbfsImage, copy);
         writeBytes(copy, offset, bytes);
         return copy;
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string words;
+        std::string untouched; // file that must stay as it was
     };
+    static void expectRefused(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            const std::uint64_t before = c.untouched.empty() ? 0 : fileDigest(c.untouched);
+            const RunResult r = runTool(c.args);
+            EXPECT_NE(r.exitCode, 0) << c.args[1 % c.args.size()] << " " << r.output;
+            EXPECT_TRUE(contains(r.output, c.words)) << "expected '" << c.words << "' in: " << r.output;
+            if (!c.untouched.empty()) {
+                EXPECT_EQ(fileDigest(c.untouched), before) << c.words;
+            }
+        }
+    }
+
+    TempFolder dir;
+    const std::string plain = dir.path("plain.img");
+    const std::string wbfsImage = dir.path("w.img");
+};
+
+} // namespace
+
+TEST_F(BadInput, DamagedPartitionsAreRefusedWithTheirFaultAndKeepEveryByte)
+{
     const std::string shift0 = damaged("shift0.img", 8, {0});
     const std::string shift40 = damaged("shift40.img", 9, {40});
     const std::string beyond = damaged("beyond.img", 4, {0x01, 0, 0, 0});
@@ -240,19 +277,7 @@ TEST(WbfsTool, BadInputGivesTheDesignWordsAndWritesNothing)
     const std::string truncated = dir.path("truncated.img");
     std::filesystem::copy_file(wbfsImage, truncated);
     std::filesystem::resize_file(truncated, 40 * MiB);
-    std::ofstream(dir.path("short.iso")) << "RZZQ01";
-    std::vector<unsigned char> badMap(0x8000 + 2 * MiB, 0);
-    badMap[0] = 'C'; badMap[1] = 'I'; badMap[2] = 'S'; badMap[3] = 'O';
-    badMap[6] = 0x20; badMap[8] = 1; badMap[9] = 7;
-    writeBytes(dir.path("badmap.ciso"), 0, {});
-    { std::ofstream(dir.path("badmap.ciso"), std::ios::binary).write(reinterpret_cast<const char*>(badMap.data()), static_cast<std::streamsize>(badMap.size())); }
-
-    struct Case {
-        std::vector<std::string> args;
-        std::string words;
-        std::string untouched; // file that must stay as it was
-    };
-    const std::vector<Case> cases = {
+    expectRefused({
         {{plain, "list"}, "bad magic", plain},
         {{plain, "add", dir.path("a.iso")}, "bad magic", plain},
         {{dir.path("missing.img"), "list"}, "could not open", ""},
@@ -262,6 +287,21 @@ TEST(WbfsTool, BadInputGivesTheDesignWordsAndWritesNothing)
         {{truncated, "add", dir.path("a.iso")}, "truncated", truncated},
         {{pastEnd, "extract", "RZZA01", dir.path("x.iso")}, "past the end", pastEnd},
         {{pastEnd, "list"}, "past the end", pastEnd},
+        {{"q", "list"}, "could not open", ""},
+    });
+    const RunResult pastCheck = runTool({pastEnd, "check"});
+    EXPECT_NE(pastCheck.exitCode, 0);
+    EXPECT_TRUE(contains(pastCheck.output, "past the end"));
+}
+
+TEST_F(BadInput, BadDiscsAndCommandsAreRefusedWithTheirFaultAndWriteNothing)
+{
+    std::ofstream(dir.path("short.iso")) << "RZZQ01";
+    std::vector<unsigned char> badMap(0x8000 + 2 * MiB, 0);
+    badMap[0] = 'C'; badMap[1] = 'I'; badMap[2] = 'S'; badMap[3] = 'O';
+    badMap[6] = 0x20; badMap[8] = 1; badMap[9] = 7;
+    { std::ofstream(dir.path("badmap.ciso"), std::ios::binary).write(reinterpret_cast<const char*>(badMap.data()), static_cast<std::streamsize>(badMap.size())); }
+    expectRefused({
         {{wbfsImage, "add", dir.path("short.iso")}, "shorter than its header", wbfsImage},
         {{wbfsImage, "add", dir.path("badmap.ciso")}, "bad map", wbfsImage},
         {{wbfsImage, "add", dir.path("nothere.iso")}, "could not open", wbfsImage},
@@ -270,20 +310,7 @@ TEST(WbfsTool, BadInputGivesTheDesignWordsAndWritesNothing)
         {{wbfsImage, "frobnicate"}, "Usage:", wbfsImage},
         {{wbfsImage}, "Usage:", wbfsImage},
         {{wbfsImage, "extract", "RZZA01"}, "Usage:", wbfsImage},
-        {{"q", "list"}, "could not open", ""},
-    };
-    for (const Case& c : cases) {
-        const std::uint64_t before = c.untouched.empty() ? 0 : fileDigest(c.untouched);
-        const RunResult r = runTool(c.args);
-        EXPECT_NE(r.exitCode, 0) << c.args[1 % c.args.size()] << " " << r.output;
-        EXPECT_TRUE(contains(r.output, c.words)) << "expected '" << c.words << "' in: " << r.output;
-        if (!c.untouched.empty()) {
-            EXPECT_EQ(fileDigest(c.untouched), before) << c.words;
-        }
-    }
-    const RunResult pastCheck = runTool({pastEnd, "check"});
-    EXPECT_NE(pastCheck.exitCode, 0);
-    EXPECT_TRUE(contains(pastCheck.output, "past the end"));
+    });
 }
 
 TEST(WbfsTool, CheckNamesEveryKindOfInconsistency)
@@ -299,7 +326,7 @@ TEST(WbfsTool, CheckNamesEveryKindOfInconsistency)
     const std::uint64_t infoB = (1 + 19) * 512 + 0x100;
     writeBytes(image, infoB, {0, 2});
     const std::uint64_t table = 0xFFF * 512;
-    auto words = readFile(image);
+    auto words = readBytes(image);
     std::vector<unsigned char> first(words.begin() + static_cast<std::ptrdiff_t>(table), words.begin() + static_cast<std::ptrdiff_t>(table + 4));
     first[3] |= 0x01;
     writeBytes(image, table, first);
@@ -316,10 +343,10 @@ TEST(WbfsTool, CheckNamesEveryKindOfInconsistency)
 
 TEST(WbfsTool, DriveLettersResolveThroughDrivesTxt)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string app = dir.path("app");
     std::filesystem::create_directory(app);
-    std::filesystem::copy_file(toolPath(), app + "/wbfs_win");
+    std::filesystem::copy_file(builtTool().toStdString(), app + "/wbfs_win");
     std::filesystem::permissions(app + "/wbfs_win", std::filesystem::perms::owner_all);
     makeSparseFile(dir.path("img one.wbfs"), 64 * MiB);
     std::ofstream(app + "/Drives.txt") << "w: " << dir.path("img one.wbfs") << "\r\n";

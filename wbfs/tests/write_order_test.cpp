@@ -3,7 +3,9 @@
 // leaked blocks or what was wrong before; every game listed reads back as it was added, and the
 // games the operation does not touch are all there.
 #include "wbfs/tests/RecordingDevice.h"
-#include "wbfs/tests/WbfsTestSupport.h"
+
+#include "testsupport/TempFolder.h"
+#include "testsupport/WiiDisc.h"
 
 #include "wbfs/DiscReader.h"
 #include "wbfs/Partition.h"
@@ -16,6 +18,7 @@
 #include <set>
 
 using namespace wbfs;
+using namespace testsupport;
 using namespace wbfs::test;
 
 namespace {
@@ -42,7 +45,7 @@ private:
 
 // A drive in memory and the discs made for it, by ID.
 struct Drive {
-    TempDir dir;
+    TempFolder dir;
     std::vector<unsigned char> bytes = std::vector<unsigned char>(64 * MiB, 0);
     std::map<std::string, std::vector<unsigned char>> discs;
 

@@ -6,13 +6,13 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "platform/SecretStore.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Files.h"
 #include "testsupport/Programs.h"
 #include "testsupport/RarWriter.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QDir>

@@ -118,7 +118,7 @@ TEST(CUnrar, OneFileOverThreeVolumes)
     EXPECT_EQ(names, QStringList{QStringLiteral("big.iso")});
 }
 
-// Failures as events with the design's texts; the operation is false.
+// Failures as events with the texts the window shows for them; the operation is false.
 TEST(CUnrar, FailuresAreEventsWithTheirTexts)
 {
     ASSERT_NE(library(), nullptr);

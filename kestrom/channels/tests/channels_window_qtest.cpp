@@ -4,10 +4,10 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Files.h"
 #include "testsupport/Programs.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "kestrom/core/SettingsHandlers.h"
 #include "kestrom/core/tests/SettingsSamples.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QRadioButton>

@@ -4,8 +4,8 @@
 #include "kestrom/core/LanguageHandlers.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "platform/Paths.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QDir>

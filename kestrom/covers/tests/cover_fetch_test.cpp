@@ -3,8 +3,8 @@
 #include "kestrom/covers/CoverFetch.h"
 #include "kestrom/covers/CoverRun.h"
 
-#include "CoreApplication.h"
 #include "CoverServer.h"
+#include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // One game's requests in a run, and the report of a run.
 #include "kestrom/covers/CoverRun.h"
 
-#include "CoreApplication.h"
 #include "CoverServer.h"
+#include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "kestrom/covers/CoverHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Files.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QDir>

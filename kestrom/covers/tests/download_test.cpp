@@ -1,9 +1,11 @@
 // DownloadFile against a real HTTP server on loopback: answers, errors and servers that stall,
 // trickle or close the connection. No test reaches beyond 127.0.0.1.
-#include "kestrom/covers/Download.h"
+#include "kestrom/network/Download.h"
 
-#include "CoreApplication.h"
+#include "kestrom/covers/CoverImages.h"
+
 #include "CoverServer.h"
+#include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
 #include <QDir>

@@ -5,11 +5,11 @@
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Files.h"
 #include "testsupport/Programs.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QDir>
 #include <QFile>

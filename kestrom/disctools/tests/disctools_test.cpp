@@ -71,14 +71,6 @@ TEST(UsbCopy, LargestSelectedSizeInGigabytes)
     EXPECT_DOUBLE_EQ(largestSelectedSize(games, {false, false, false, false, true, true}), 0);
 }
 
-TEST(UsbCopy, ExtractionFailuresInTheToolOutput)
-{
-    EXPECT_FALSE(extractionFailed("extracting RAAA01 Alpha to /tmp/DVD-Image.ciso\r\n100% copied\r\n"));
-    EXPECT_TRUE(extractionFailed("disc RAAA01 is not on this partition\r\n"));
-    EXPECT_TRUE(extractionFailed("unable to write disc file /tmp/DVD-Image.ciso: No space left\r\n"));
-    EXPECT_TRUE(extractionFailed("could not open /dev/sdz\r\n"));
-}
-
 TEST(Burn, CommandDialogAndWhichFilesGo)
 {
     EXPECT_EQ(burnCommandText("/usr/bin/brasero", "/home/u/My Games/Zelda.iso"),

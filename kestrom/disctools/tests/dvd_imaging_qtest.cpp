@@ -44,7 +44,7 @@ private slots:
         QVERIFY(readFile(target) == f.app.read(QStringLiteral("dvd.iso")));
         QCOMPARE(w.Text1->toPlainText(), QStringLiteral("r:"));
         QCOMPARE(w.LblDone->text(), QString());
-        QCOMPARE(w.state.OutputMode, 0);
+        QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
     }
 
     void severalDrivesAskWhichOne_data()
@@ -138,7 +138,7 @@ private slots:
         kestrom::MnuCreateISO_Click(w);
 
         QCOMPARE(w.LblDone->text(), QStringLiteral("Copy failed: No such file or directory"));
-        QCOMPARE(w.state.OutputMode, 0);
+        QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
     }
 
     void addDvdAddsTheDiscAndRemovesTheImage()
@@ -159,7 +159,7 @@ private slots:
                              f.app.read(QStringLiteral("dvd.iso"))));
         QCOMPARE(w.LstHD->count(), 1);
         QVERIFY(!QFile::exists(f.temp() + QStringLiteral("DVD-Image.iso")));
-        QCOMPARE(w.state.OutputMode, 0);
+        QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
     }
 
     // A leftover DVD-Image.iso of an interrupted Add DVD is continued, not read again: its first

@@ -4,8 +4,8 @@
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QComboBox>
 #include <QFile>

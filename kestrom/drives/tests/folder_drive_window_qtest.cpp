@@ -5,7 +5,7 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
+#include "testsupport/window/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Programs.h"
 #include "testsupport/WiiDisc.h"

@@ -5,9 +5,9 @@
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/ScriptedPrompts.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,10 +6,10 @@
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Programs.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -80,7 +80,7 @@ void verifyIdle(const Wbfs& w)
     QCOMPARE(w.CmdAdd->text(), w.state.MessageTable[53]);
     QVERIFY(w.CmdSetIso->isEnabled() && w.LstNew->isEnabled() && w.Drives->isEnabled());
     QVERIFY(w.MnuSettings->menuAction()->isEnabled() && w.CmdFormat->isEnabled());
-    QCOMPARE(w.state.OutputMode, 0);
+    QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
 }
 
 void verifyAddTime(const AppFolder& app)

@@ -7,10 +7,11 @@
 #include "kestrom/operations/OperationHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
+#include "platform/Drives.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/LoopDevices.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -69,7 +69,7 @@ private slots:
         QVERIFY(!list.contains(removed));
         QVERIFY(list.contains(QStringLiteral("RAAA01")));
         QCOMPARE(w.LblDone->text(), QString());
-        QCOMPARE(w.state.OutputMode, 0);
+        QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
     }
 
     void extractsRoundTripByteForByteAndTakeTheChosenNames()
@@ -111,7 +111,7 @@ private slots:
         QVERIFY(isPaddedCopy(extracted, disc));
         QVERIFY(w.Text1->toPlainText().contains(QStringLiteral("extracted RXYZ01")));
         QCOMPARE(w.LblDone->text(), QString());
-        QCOMPARE(w.state.OutputMode, 0);
+        QCOMPARE(w.state.OutputMode, kestrom::kOutputIdle);
         QCOMPARE(w.LstHD->count(), 1);
 
         const QString chosenCiso = f.work(QStringLiteral("My Game.ciso"));

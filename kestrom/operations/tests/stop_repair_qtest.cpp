@@ -7,9 +7,9 @@
 #include "kestrom/operations/StopRepair.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

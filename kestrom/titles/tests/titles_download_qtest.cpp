@@ -27,14 +27,18 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("cut");
         QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("words");  // in the error the user is shown
         const QByteArray titles = "TITLES = https://www.gametdb.com (type: Wii language: DE)\r\n"
                                   "RMGE01 = Super Mario Galaxy\r\nR8PE01 = Paper Mario\r\n";
-        QTest::newRow("titles") << 200 << titles << false << true;
-        QTest::newRow("not found") << 404 << QByteArray("RMGE01 = Not Found page") << false << false;
-        QTest::newRow("server error") << 500 << titles << false << false;
-        QTest::newRow("an HTML page") << 200 << QByteArray("<html><body>Maintenance</body></html>") << false << false;
-        QTest::newRow("empty answer") << 200 << QByteArray() << false << false;
-        QTest::newRow("cut short") << 200 << titles << true << false;
+        QTest::newRow("titles") << 200 << titles << false << true << QString();
+        QTest::newRow("not found") << 404 << QByteArray("RMGE01 = Not Found page") << false << false
+                                   << QStringLiteral("server replied");
+        QTest::newRow("server error") << 500 << titles << false << false
+                                      << QStringLiteral("server replied");
+        QTest::newRow("an HTML page") << 200 << QByteArray("<html><body>Maintenance</body></html>") << false << false
+                                      << QStringLiteral("the answer holds no titles");
+        QTest::newRow("empty answer") << 200 << QByteArray() << false << false << QStringLiteral("the answer was empty");
+        QTest::newRow("cut short") << 200 << titles << true << false << QStringLiteral("closed");
     }
 
     void onlyACompleteTitlesAnswerReplacesTheFile()
@@ -43,6 +47,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, cut);
         QFETCH(bool, ok);
+        QFETCH(QString, words);
         titlestest::LoopbackHttp server;
         QVERIFY(server.isListening());
         server.answer(status, body, cut);
@@ -57,6 +62,7 @@ private slots:
         QCOMPARE(server.requests(), QStringList{QStringLiteral("GET /wiitdb.txt?LANG=DE HTTP/1.1")});
         QCOMPARE(testsupport::readFile(target), ok ? body : QByteArray("RMGE = The user's earlier file\r\n"));
         QCOMPARE(result.error.isEmpty(), ok);
+        QVERIFY2(result.error.contains(words), qPrintable(result.error));
         // Nothing is left behind beside the target.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("wiitdb.txt")});
     }

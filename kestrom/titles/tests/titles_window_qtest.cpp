@@ -7,10 +7,10 @@
 #include "kestrom/titles/tests/LoopbackHttp.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
-#include "kestrom/window/tests/TestWindow.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Files.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,7 @@
 #include "kestrom/tool/Dos.h"
+#include "testsupport/Application.h"
+#include "testsupport/Waiting.h"
 
-#include "ToolTestSupport.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@
 namespace {
 
 using kestrom::DOS;
-using kestrom::test::eventually;
-using kestrom::test::processIsGone;
+using testsupport::eventually;
+using testsupport::processIsGone;
 
 // A runner whose events are written down in order.
 struct RecordedRun {
@@ -22,7 +23,7 @@ struct RecordedRun {
 
     RecordedRun()
     {
-        kestrom::test::application();
+        testsupport::ensureCoreApplication();
         runner.OnReceiveOutputs = [this](const QString& text) { chunks << text; };
         runner.OnReceiveError = [this](int number, const QString& text) { errors.emplace_back(number, text); };
     }

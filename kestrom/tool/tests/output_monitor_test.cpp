@@ -1,7 +1,9 @@
 #include "kestrom/tool/OutputMonitor.h"
 
-#include "ToolTestSupport.h"
 #include "kestrom/tool/Dos.h"
+#include "testsupport/Application.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ struct RecordingView : MonitorView {
 
 // The window state the monitor sees, with the texts it uses.
 struct MonitorFixture {
-    int OutputMode = 0;
+    kestrom::OutputMode OutputMode = kOutputIdle;
     int BatchPosition = 0;
     QString CurrentGameName;
     bool PasswordOk = true;
@@ -39,7 +41,7 @@ struct MonitorFixture {
         runner.OnReceiveOutputs = [this](const QString& text) { monitor.OnReceiveOutputs(text); };
     }
 
-    static void application() { kestrom::test::application(); }
+    static void application() { testsupport::ensureCoreApplication(); }
 };
 
 TEST(OutputMonitor, EachChunkModeEndsShowingTheWholeOutput)
@@ -110,7 +112,7 @@ TEST(OutputMonitor, PasswordPromptStopsOnlyWhileProbingOrUnpacking)
 {
     for (int mode = 0; mode <= 6; ++mode) {
         MonitorFixture f;
-        f.OutputMode = mode;
+        f.OutputMode = static_cast<kestrom::OutputMode>(mode);  // 6: no mode at all
         f.monitor.OnReceiveOutputs("Enter password (will not be echoed) for test.rar: ");
         const bool watched = mode == kOutputProbe || mode == kOutputUnpacking;
         EXPECT_EQ(f.runner.StoppIt(), watched) << "mode " << mode;

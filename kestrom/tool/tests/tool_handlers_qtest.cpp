@@ -33,7 +33,7 @@ private slots:
         const QString out = kestrom::runConsoleCommand(*w_, QStringLiteral("printf a\\rb"), kestrom::kOutputEachChunk);
         QCOMPARE(out, QStringLiteral("a\rb"));
         QCOMPARE(w_->LblDone->text(), QStringLiteral("a\rb"));
-        QCOMPARE(w_->state.OutputMode, 0);
+        QCOMPARE(w_->state.OutputMode, kestrom::kOutputIdle);
         QCOMPARE(w_->DOS1.Outputs(), out);
 
         // Idle: the output is returned and nothing is shown.
@@ -74,7 +74,7 @@ private slots:
                                             kestrom::kOutputEachChunk),
                  QString());
         QCOMPARE(w_->DOS1.Outputs(), QStringLiteral("File Or Command Not Found! ERROR # - 1"));
-        QCOMPARE(w_->state.OutputMode, 0);
+        QCOMPARE(w_->state.OutputMode, kestrom::kOutputIdle);
     }
 
     void theOutputBoxCutsOverlongLinesAlsoWhenTheyArriveInPieces()

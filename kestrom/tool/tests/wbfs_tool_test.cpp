@@ -1,8 +1,8 @@
 #include "kestrom/tool/WbfsTool.h"
 
-#include "ToolTestSupport.h"
 #include "kestrom/tool/Dos.h"
 #include "platform/Process.h"
+#include "testsupport/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST(WbfsTool, RealShortPathReachesTheProgram)
         file.write("RSPE01");
     }
 
-    kestrom::test::application();
+    testsupport::ensureCoreApplication();
     kestrom::DOS runner;
     const WbfsTool tool(folder.path());
     const QString output = runner.ExecuteCommand(tool.add("e: [WII]", image));
@@ -113,7 +113,7 @@ TEST(WbfsTool, RealShortPathReachesTheProgram)
 
 TEST(WbfsTool, MissingToolGivesEmptyOutput)
 {
-    kestrom::test::application();
+    testsupport::ensureCoreApplication();
     kestrom::DOS runner;
     int errors = 0;
     runner.OnReceiveError = [&](int, const QString&) { ++errors; };

@@ -51,9 +51,16 @@ class WbfsTest : public QObject {
     }
 
 private slots:
-    void controlsHaveTheirDesignNamesCaptionsStatesAndPlaces()
+    // Every control under its name (and element of a control array), with its caption, its
+    // enabled state and its place in the client area as the window starts.
+    void controlsHaveTheirNamesCaptionsStatesAndPlaces_data()
     {
-        auto w = makeWindow(false);
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("hasCaption");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QRect>("geometry");
         struct Row {
             const char* name;
             int index;
@@ -95,21 +102,38 @@ private slots:
             {"FrmCover", -1, nullptr, true, {640, 8, 169, 241}},
             {"ImgCovers", -1, nullptr, true, {4, 11, 160, 225}},
         };
-        for (const Row& r : rows) {
-            const QString name = QString::fromUtf8(r.name);
-            auto* widget = qobject_cast<QWidget*>(w->findControl(name, r.index));
-            QVERIFY2(widget != nullptr, r.name);
-            QCOMPARE(widget->objectName(), name);
-            QCOMPARE(widget->geometry(), r.geometry);
-            QVERIFY2(Wbfs::controlEnabled(widget) == r.enabled, r.name);
-            if (r.caption != nullptr) {
-                const QString caption = QString::fromUtf8(r.caption);
-                if (auto* b = qobject_cast<QAbstractButton*>(widget))
-                    QCOMPARE(b->text(), caption);
-                else
-                    QCOMPARE(qobject_cast<QLabel*>(widget)->text(), caption);
-            }
-        }
+        for (const Row& r : rows)
+            QTest::addRow("%s %d", r.name, r.index)
+                << QString::fromUtf8(r.name) << r.index << (r.caption != nullptr) << QString::fromUtf8(r.caption)
+                << r.enabled << r.geometry;
+    }
+
+    void controlsHaveTheirNamesCaptionsStatesAndPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        QFETCH(bool, hasCaption);
+        QFETCH(QString, caption);
+        QFETCH(bool, enabled);
+        QFETCH(QRect, geometry);
+        auto w = makeWindow(false);
+        auto* widget = qobject_cast<QWidget*>(w->findControl(name, index));
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->objectName(), name);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(Wbfs::controlEnabled(widget), enabled);
+        if (!hasCaption)
+            return;
+        if (auto* b = qobject_cast<QAbstractButton*>(widget))
+            QCOMPARE(b->text(), caption);
+        else
+            QCOMPARE(qobject_cast<QLabel*>(widget)->text(), caption);
+    }
+
+    // The ticks, selection, fonts, timers and frame the window starts with.
+    void controlsStartWithTheirTicksFontsAndTimers()
+    {
+        auto w = makeWindow(false);
         QCOMPARE(w->findChild<QObject*>(QStringLiteral("OpSort")) != nullptr, true);
         QVERIFY(w->OptHDSort[0]->isChecked());
         QVERIFY(!w->OpSort[0]->isChecked() && !w->OpSort[1]->isChecked() && !w->OpSort[2]->isChecked());
@@ -264,13 +288,13 @@ private slots:
     void busyStateSavesOnceAndRestores()
     {
         auto w = makeWindow();
-        w->CmdExtr->setEnabled(true);   // a state that differs from the design
+        w->CmdExtr->setEnabled(true);   // a state that differs from the one it starts in
         w->MnuSetIsodir->setEnabled(false);
         w->LblDone->setText(QStringLiteral("Adding 1/2"));
 
         w->EnDisable(false, w->CmdAdd, false);
         QVERIFY(w->state.ControlsDisabled);
-        QVERIFY(w->CmdAdd->isEnabled() == false);  // its own state untouched: disabled by design
+        QVERIFY(w->CmdAdd->isEnabled() == false);  // its own state untouched: disabled from the start
         for (const Wbfs::Control& c : w->controls()) {
             if (c.name == QLatin1String("LblDone") || c.name == QLatin1String("CmdAdd"))
                 continue;

@@ -1,10 +1,8 @@
-#include "kestrom/covers/Download.h"
+#include "kestrom/network/Download.h"
 
 #include "platform/SmallFiles.h"
 
-#include <QBuffer>
 #include <QEventLoop>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -55,6 +53,8 @@ void classify(QNetworkReply& reply, DownloadFailure aborted, const DownloadLimit
 {
     DownloadResult& r = out.result;
     r.httpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError)
+        r.networkError = reply.errorString();
     if (aborted == DownloadFailure::None && reply.error() == QNetworkReply::NoError)
         out.body += reply.readAll();
     r.bytes = out.body.size();
@@ -128,7 +128,8 @@ Fetched fetch(const QUrl& url, const DownloadOptions& options)
 
 bool writeReplacing(const QString& file, const QByteArray& body, QString& error)
 {
-    // A cover's name that holds something other than a picture file is left alone.
+    // A name that holds something other than a file that may be replaced (a folder, a link, a
+    // device) is left alone.
     std::string refusal;
     if (!platform::isReplaceableFile(QFile::encodeName(file).toStdString(), &refusal)) {
         error = QFile::decodeName(refusal.c_str());
@@ -188,18 +189,6 @@ DownloadResult DownloadFile(const QString& url, const QString& file, const Downl
     }
     r.ok = true;
     return r;
-}
-
-bool isPictureData(const QByteArray& bytes)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    return !image.isNull();
 }
 
 } // namespace kestrom

@@ -9,12 +9,13 @@ namespace kestrom {
 
 // Bounds of one download. A server that stops answering ends the download with a failure after
 // at most connectMs (no answer yet) or stallMs (no byte for that long), and no download runs
-// longer than wholeMs, so a stalling or trickling server cannot hold the window.
+// longer than wholeMs, so a stalling or trickling server cannot hold the window. The defaults
+// are a cover's (a few hundred kilobytes); a caller expecting larger answers passes its own.
 struct DownloadLimits {
     int connectMs = 10000;            // from the request to the answer's headers
     int stallMs = 10000;              // longest pause between two pieces of the answer
     int wholeMs = 60000;              // the whole request, redirects included
-    qint64 maxBytes = 16 * 1024 * 1024;  // a cover is a few hundred kilobytes
+    qint64 maxBytes = 16 * 1024 * 1024;  // the answer's body, held in memory until it is written
     int maxRedirects = 5;
 };
 
@@ -38,6 +39,8 @@ struct DownloadResult {
     qint64 bytes = 0;          // bytes of the answer's body
     DownloadFailure failure = DownloadFailure::None;
     QString error;             // what went wrong, for a person
+    QString networkError;      // what the network layer said when it reported an error (also
+                               // "Operation canceled" for a download ended by a bound or a Stop)
 };
 
 // Lets a Stop button end the download now running (and keeps later ones from starting).
@@ -67,8 +70,5 @@ using DownloadAccept = std::function<bool(const QByteArray& body)>;
 // Waits in a local event loop: pending events, the window's included, are dispatched meanwhile.
 DownloadResult DownloadFile(const QString& url, const QString& file, const DownloadOptions& options = {},
                             const DownloadAccept& accept = {});
-
-// True when bytes decode as a picture (PNG, JPEG, ...): an HTML page or a cut PNG does not.
-bool isPictureData(const QByteArray& bytes);
 
 } // namespace kestrom
