@@ -1,5 +1,7 @@
 #include "platform/FileSystems.h"
 
+#include "platform/FatSpace.h"
+
 #include <blkid/blkid.h>
 #include <cstdio>
 #include <fstream>
@@ -80,6 +82,8 @@ MountedFileSystem describe(const MountLine& line)
     fs.mountPoint = line.mountPoint;
     fs.type = line.type;
     fs.source = line.source;
+    if (fs.type == "fuse.fusefat" && (fs.source.empty() || fs.source[0] != '/'))
+        fs.source = fusefatSourceOf(fs.mountPoint);
     probeSource(line.source, fs.format, fs.label);
     if (fs.format.empty()) {
         if (line.type == "vfat" || line.type == "msdos" || line.type == "fuse.fusefat") fs.format = "vfat";
@@ -94,6 +98,13 @@ MountedFileSystem describe(const MountLine& line)
     if (::statvfs(line.mountPoint.c_str(), &vfs) == 0) {
         fs.totalBytes = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
         fs.freeBytes = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    }
+    // fusefat reports no sizes at all: the file system's own tables tell them.
+    if (fs.totalBytes == 0 && fs.format == "vfat" && !fs.source.empty() && fs.source[0] == '/') {
+        if (auto space = fatSpaceOf(fs.source)) {
+            fs.totalBytes = space->totalBytes;
+            fs.freeBytes = space->freeBytes;
+        }
     }
     return fs;
 }

@@ -70,6 +70,11 @@ int RawDevice::pieceFd(std::size_t index, bool create)
     return pieceFds_[index];
 }
 
+// Pieces are read at most this much at a time. FUSE file systems (fusefat, ntfs-3g) serve a
+// larger read as one synchronous request after another, without the kernel's read-ahead that
+// reads of this size get: reading a game from fusefat in 2 MiB reads took twice as long.
+constexpr std::size_t kPieceReadChunk = 128u << 10;
+
 std::int64_t RawDevice::readPieces(std::uint64_t offset, unsigned char* data, std::size_t length)
 {
     std::size_t done = 0;
@@ -77,7 +82,8 @@ std::int64_t RawDevice::readPieces(std::uint64_t offset, unsigned char* data, st
         const std::uint64_t at = offset + done;
         const std::size_t index = static_cast<std::size_t>(at / pieceSize_);
         const std::uint64_t within = at % pieceSize_;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, pieceSize_ - within));
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>({length - done, pieceSize_ - within, kPieceReadChunk}));
         const int fd = index < pieceFds_.size() ? pieceFd(index, false) : -1;
         if (fd < 0) break; // past the last piece: the data ends here
         const ssize_t got = ::pread(fd, data + done, want, static_cast<off_t>(within));

@@ -1,4 +1,5 @@
-// Writing games to a folder drive: the add into a one-disc container and the title rename.
+// Writing games to a folder drive: the add into a one-disc container, in pieces where the
+// file system needs them, under temporary names until the game is complete.
 #include "wbfs/ByteOrder.h"
 #include "wbfs/FolderDrive.h"
 #include "wbfs/FreeTable.h"
@@ -93,70 +94,118 @@ std::uint64_t FolderDrive::pieceSize() const
     return std::min(limit, kSplitPieceSize);
 }
 
-bool FolderDrive::addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
-                          std::string* written, std::string* error)
+namespace {
+
+// The temporary pieces of a game being added, whose finished container is written through them.
+struct TempPieces {
+    std::vector<std::string> paths; // the pieces' temporary names, for the largest container
+    std::uint64_t split = 0;        // the piece size; 0 for one file
+};
+
+// Opens the temporary pieces afresh: some FUSE file systems (fusefat) read back what was
+// written only after the file that wrote it was closed.
+std::unique_ptr<platform::RawDevice> openTemps(const TempPieces& temps, std::string* why)
 {
-    unsigned char header[kDiscHeaderBytes];
-    if (!disc.read(0, header, sizeof header)) return fail(error, "read error: " + disc.lastError());
-    if (!hasWiiMagic(header)) return fail(error, "not a Wii disc (no Wii disc magic)");
-    const std::string id = discId(header);
-    for (char c : id)
-        if (!std::isalnum(static_cast<unsigned char>(c))) return fail(error, "the disc's game ID is not a file name");
-    for (const FolderGame& game : scan().games)
-        if (game.id == id) return fail(error, "disc " + id + " is already on this drive: " + game.pieces[0]);
-    std::error_code ec;
-    const fs::path folder = fs::path(wbfs_) / gameFolderName(titleToUtf8(discTitleBytes(header)), id);
-    fs::create_directories(folder, ec);
-    if (ec) return fail(error, "unable to open disc file " + folder.string() + ": " + ec.message());
-    const std::string first = (folder / (id + ".wbfs")).string();
-    const std::uint64_t split = pieceSize();
-    const std::size_t count = split ? static_cast<std::size_t>((kContainerSize + split - 1) / split) : 1;
-    std::vector<std::string> temps;
-    for (std::size_t i = 0; i < count; ++i) temps.push_back(pieceName(first, i) + kTempSuffix);
-    removeFiles(temps);
-    std::string why;
-    // Each step closes the pieces and opens them afresh: some FUSE file systems (fusefat)
-    // read back what was written only after the file that wrote it was closed.
-    auto openTemps = [&]() {
-        return platform::RawDevice::openPieces(temps, split ? split : kContainerSize, kContainerSize,
-                                               platform::RawDevice::Access::ReadWrite, &why);
-    };
-    auto reopen = [&]() -> std::unique_ptr<Partition> {
-        auto fresh = openTemps();
-        return fresh ? Partition::open(std::move(fresh), &why) : nullptr;
-    };
-    auto device = openTemps();
-    if (!device) return fail(error, "unable to open disc file " + first + ": " + why);
-    std::unique_ptr<Partition> partition;
-    std::optional<std::uint64_t> length;
-    std::uint32_t slot = 0;
+    return platform::RawDevice::openPieces(temps.paths, temps.split ? temps.split : kContainerSize, kContainerSize,
+                                           platform::RawDevice::Access::ReadWrite, why);
+}
+
+std::unique_ptr<Partition> reopen(const TempPieces& temps, std::string* why)
+{
+    auto fresh = openTemps(temps, why);
+    return fresh ? Partition::open(std::move(fresh), why) : nullptr;
+}
+
+// Formats a container in the pieces, adds the disc to it and trims it to the blocks it uses.
+// Returns the container's length in bytes.
+std::optional<std::uint64_t> writeContainer(const TempPieces& temps, std::unique_ptr<platform::RawDevice> device,
+                                            DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
+                                            std::string* why)
+{
     // The container reaches into block 1 before block 0 is written: fusefat loses writes
     // into the last cluster of a file that do not make the file longer, and the free table
     // sits at the end of block 0. Block 1 is the disc's first block and is written anyway.
     const std::vector<unsigned char> zeros(64u << 10, 0);
-    bool ok = device->writeAt(kContainerBlockSize, zeros.data(), zeros.size());
-    if (!ok) why = "write error: " + device->lastError();
-    if (ok) ok = Partition::format(*device, &why);
+    if (!device->writeAt(kContainerBlockSize, zeros.data(), zeros.size())) {
+        *why = "write error: " + device->lastError();
+        return std::nullopt;
+    }
+    if (!Partition::format(*device, why)) return std::nullopt;
     device.reset();
-    if (ok) ok = (partition = reopen()) != nullptr;
-    if (ok) ok = partition->addDisc(disc, plan, progress, &slot, &why);
+    std::uint32_t slot = 0;
+    auto partition = reopen(temps, why);
+    if (!partition || !partition->addDisc(disc, plan, progress, &slot, why)) return std::nullopt;
     partition.reset();
-    if (ok) ok = (partition = reopen()) != nullptr;
-    if (ok) ok = (length = trimContainer(*partition, &why)).has_value();
-    partition.reset();
-    // The finished pieces get their names last, the first piece at the very end, so that
-    // no loader ever lists a half-written game.
-    const std::size_t pieces = ok && split ? static_cast<std::size_t>((*length + split - 1) / split) : 1;
-    if (ok) ok = setLength(temps[pieces - 1], *length - std::uint64_t{pieces - 1} * (split ? split : 0), &why);
-    for (std::size_t i = pieces; ok && i < count; ++i) ::unlink(temps[i].c_str());
-    for (std::size_t i = pieces; ok && i-- > 0;) {
-        if (::rename(temps[i].c_str(), pieceName(first, i).c_str()) != 0) {
-            why = "could not rename " + temps[i] + ": " + std::strerror(errno);
-            ok = false;
+    partition = reopen(temps, why);
+    if (!partition) return std::nullopt;
+    return trimContainer(*partition, why);
+}
+
+// Gives the finished pieces of a container of length bytes their names, the first piece at
+// the very end, so that no loader ever lists a half-written game; deletes the pieces it does
+// not need.
+bool publishPieces(const TempPieces& temps, const std::string& first, std::uint64_t length, std::string* why)
+{
+    const std::uint64_t split = temps.split;
+    const std::size_t pieces = split ? static_cast<std::size_t>((length + split - 1) / split) : 1;
+    if (!setLength(temps.paths[pieces - 1], length - std::uint64_t{pieces - 1} * split, why)) return false;
+    for (std::size_t i = pieces; i < temps.paths.size(); ++i) ::unlink(temps.paths[i].c_str());
+    for (std::size_t i = pieces; i-- > 0;) {
+        if (::rename(temps.paths[i].c_str(), pieceName(first, i).c_str()) != 0) {
+            *why = "could not rename " + temps.paths[i] + ": " + std::strerror(errno);
+            return false;
         }
     }
-    if (!ok) {
-        removeFiles(temps);
+    return true;
+}
+
+// The disc's game ID and title; an empty ID (with *error) when the disc is no Wii disc or its
+// ID cannot name files.
+std::string gameIdOf(DiscReader& disc, std::string* title, std::string* error)
+{
+    unsigned char header[kDiscHeaderBytes];
+    const bool read = disc.read(0, header, sizeof header);
+    if (!read || !hasWiiMagic(header)) {
+        fail(error, read ? "not a Wii disc (no Wii disc magic)" : "read error: " + disc.lastError());
+        return {};
+    }
+    const std::string id = discId(header);
+    for (char c : id) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            fail(error, "the disc's game ID is not a file name");
+            return {};
+        }
+    }
+    *title = titleToUtf8(discTitleBytes(header));
+    return id;
+}
+
+} // namespace
+
+bool FolderDrive::addDisc(DiscReader& disc, const StoragePlan& plan, const ProgressFn& progress,
+                          std::string* written, std::string* error)
+{
+    std::string title;
+    const std::string id = gameIdOf(disc, &title, error);
+    if (id.empty()) return false;
+    for (const FolderGame& game : scan().games)
+        if (game.id == id) return fail(error, "disc " + id + " is already on this drive: " + game.pieces[0]);
+    std::error_code ec;
+    const fs::path folder = fs::path(wbfs_) / gameFolderName(title, id);
+    fs::create_directories(folder, ec);
+    if (ec) return fail(error, "unable to open disc file " + folder.string() + ": " + ec.message());
+    const std::string first = (folder / (id + ".wbfs")).string();
+    TempPieces temps;
+    temps.split = pieceSize();
+    const std::size_t count = temps.split ? static_cast<std::size_t>((kContainerSize + temps.split - 1) / temps.split) : 1;
+    for (std::size_t i = 0; i < count; ++i) temps.paths.push_back(pieceName(first, i) + kTempSuffix);
+    removeFiles(temps.paths);
+    std::string why;
+    auto device = openTemps(temps, &why);
+    if (!device) return fail(error, "unable to open disc file " + first + ": " + why);
+    const auto length = writeContainer(temps, std::move(device), disc, plan, progress, &why);
+    if (!length || !publishPieces(temps, first, *length, &why)) {
+        removeFiles(temps.paths);
         if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
         return fail(error, spaceText(why));
     }
@@ -166,61 +215,6 @@ bool FolderDrive::addDisc(DiscReader& disc, const StoragePlan& plan, const Progr
         ::close(dir);
     }
     if (written) *written = first;
-    return true;
-}
-
-namespace {
-
-// The title bytes a disc header holds for a UTF-8 title: Latin-1, '?' for what it cannot hold.
-std::string titleBytesOf(const std::string& utf8)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size() && out.size() < kTitleLength;) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? c : static_cast<char32_t>(c & (0x3F >> (length - 1)));
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) cp = (cp << 6) | static_cast<char32_t>(utf8[i + k] & 0x3F);
-        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-        out += control ? ' ' : cp < 0x100 ? static_cast<char>(cp) : '?';
-        i += length;
-    }
-    return out;
-}
-
-} // namespace
-
-bool FolderDrive::renameGame(const FolderGame& game, const std::string& titleUtf8, std::string* error)
-{
-    const std::string bytes = titleBytesOf(titleUtf8);
-    if (bytes.find_first_not_of(' ') == std::string::npos) return fail(error, "the new title is empty");
-    auto partition = openGame(game, platform::RawDevice::Access::ReadWrite, error);
-    if (!partition) return false;
-    auto entry = partition->readDisc(0, error);
-    if (!entry) return false;
-    unsigned char title[kTitleLength] = {};
-    std::memcpy(title, bytes.data(), bytes.size());
-    platform::BlockDevice& device = partition->device();
-    const Geometry& g = partition->geometry();
-    // The disc's own header in its first block, then the copy in the disc info that lists read.
-    if (!entry->blocks.empty() && entry->blocks[0] != 0 &&
-        !device.writeAt(std::uint64_t{entry->blocks[0]} * g.blockSize + kTitleOffset, title, sizeof title))
-        return fail(error, "could not write the title: " + device.lastError());
-    if (!device.writeAt(g.discInfoOffset(0) + kTitleOffset, title, sizeof title) || !device.flush())
-        return fail(error, "could not write the title: " + device.lastError());
-    partition.reset();
-    const fs::path folder(game.folder);
-    if (folder.lexically_normal() == fs::path(wbfs_).lexically_normal()) return true; // a flat file keeps its name
-    const fs::path renamed = folder.parent_path() / gameFolderName(titleToUtf8(bytes), game.id);
-    if (renamed == folder) return true;
-    std::error_code ec;
-    if (fs::exists(renamed, ec)) return fail(error, "the title is renamed, but the folder stays: " + renamed.string() + " exists");
-    // The pieces move one by one into a new folder, the first piece last; folder renames
-    // lose the folder's files on fusefat.
-    fs::create_directory(renamed, ec);
-    for (std::size_t i = game.pieces.size(); !ec && i-- > 0;)
-        fs::rename(game.pieces[i], renamed / fs::path(game.pieces[i]).filename(), ec);
-    if (ec) return fail(error, "the title is renamed, but the files could not move to " + renamed.string() + ": " + ec.message());
-    if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
     return true;
 }
 

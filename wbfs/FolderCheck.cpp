@@ -1,7 +1,11 @@
 #include "wbfs/FolderDrive.h"
+#include "wbfs/FolderRun.h"
+#include "wbfs/ToolSupport.h"
 
 #include <filesystem>
 #include <set>
+
+namespace fs = std::filesystem;
 
 namespace wbfs {
 
@@ -36,6 +40,44 @@ CheckReport checkFolderGames(const FolderScan& scan)
         if (stem != game.id) report.notes.push_back(path + ": holds game " + game.id);
     }
     return report;
+}
+
+// Names what is wrong and what interrupted adds and removes left; repair deletes the leftovers
+// and says, in container blocks as a partition's repair does, how much space came back.
+int cmdFolderCheck(FolderRun& f, bool repair)
+{
+    const FolderScan scan = f.drive.scan();
+    const CheckReport report = checkFolderGames(scan);
+    for (const std::string& note : report.notes) f.run.out.line("note: " + note);
+    for (const std::string& error : report.errors) f.run.out.line("error: " + error);
+    std::size_t left = 0;
+    std::uint64_t freed = 0;
+    for (const std::string& path : scan.leftovers) {
+        std::error_code ec;
+        const std::uintmax_t bytes = fs::file_size(path, ec);
+        if (repair && fs::remove(path, ec)) {
+            if (bytes != static_cast<std::uintmax_t>(-1)) freed += bytes;
+            f.run.out.line("removed leftover " + path);
+            // A game folder that held nothing else goes with it.
+            const fs::path folder = fs::path(path).parent_path();
+            if (folder != fs::path(f.drive.wbfsFolder()) && fs::is_empty(folder, ec) && fs::remove(folder, ec))
+                f.run.out.line("removed leftover " + folder.string());
+            continue;
+        }
+        f.run.out.line("error: leftover of an interrupted add or remove: " + path);
+        ++left;
+    }
+    if (repair) {
+        const std::uint64_t blocks = (freed + kContainerBlockSize - 1) / kContainerBlockSize;
+        f.run.out.line("freed " + std::to_string(blocks) + " blocks (" + gibText(blocks * kContainerBlockSize) + ")");
+    }
+    const std::size_t errors = report.errors.size() + left;
+    if (errors == 0) {
+        f.run.out.line("no errors found");
+        return kExitOk;
+    }
+    f.run.out.line(std::to_string(errors) + " errors found");
+    return kExitFailed;
 }
 
 } // namespace wbfs

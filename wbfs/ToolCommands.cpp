@@ -123,17 +123,6 @@ std::unique_ptr<DiscReader> openImage(ToolRun& run, const std::string& path)
     return disc;
 }
 
-// What a copy of the disc keeps (see planStorage), with the key files of the application folder
-// and the user's configuration folder; nothing after an error line.
-std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection)
-{
-    CommonKeys keys(keyFolders(run.appFolder));
-    std::string why;
-    auto plan = planStorage(disc, selection, keys, &why);
-    if (!plan) run.out.errorLine(run.args[0] + ": " + why);
-    return plan;
-}
-
 int cmdEstimate(ToolRun& run)
 {
     if (run.args.size() == 2 && run.args[1] != "all") {
@@ -249,6 +238,15 @@ int cmdFolderOnly(ToolRun& run)
 }
 
 } // namespace
+
+std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection)
+{
+    CommonKeys keys(keyFolders(run.appFolder));
+    std::string why;
+    auto plan = planStorage(disc, selection, keys, &why);
+    if (!plan) run.out.errorLine(run.args[0] + ": " + why);
+    return plan;
+}
 
 const std::vector<ToolCommand>& toolCommands()
 {

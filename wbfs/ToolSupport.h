@@ -2,9 +2,11 @@
 // What the tool's commands share: opening the drive argument's device and partition.
 #include "platform/RawDevice.h"
 #include "wbfs/Partition.h"
+#include "wbfs/StoragePlan.h"
 #include "wbfs/ToolCommands.h"
 
 #include <memory>
+#include <optional>
 
 namespace wbfs {
 
@@ -12,6 +14,10 @@ namespace wbfs {
 std::unique_ptr<platform::RawDevice> openDevice(ToolRun& run, platform::RawDevice::Access access);
 // The WBFS partition on it; nullptr after an error line.
 std::unique_ptr<Partition> openPartition(ToolRun& run, platform::RawDevice::Access access);
+
+// What a copy of the disc keeps (see planStorage), with the key files of the application folder
+// and the user's configuration folder; nothing after an error line.
+std::optional<StoragePlan> planFor(ToolRun& run, DiscReader& disc, PartitionSelection selection);
 
 // The commands that live in files of their own.
 int cmdCheck(ToolRun& run);

@@ -114,8 +114,11 @@ QString selectedDriveWriteRefusal(const Wbfs& window)
 void selectFirstWbfsDrive(Wbfs& window)
 {
     std::map<char16_t, platform::DriveType> types;
-    for (const platform::DriveEntry& drive : platformDrives(window))
+    std::map<char16_t, std::string> paths;
+    for (const platform::DriveEntry& drive : platformDrives(window)) {
         types[static_cast<char16_t>(drive.letter)] = drive.type;
+        paths[static_cast<char16_t>(drive.letter)] = drive.path;
+    }
     const DeviceOpener open = platformDeviceOpener(window.applicationFolder());
 
     const QStringList entries = comboEntries(window.Drives);
@@ -125,7 +128,11 @@ void selectFirstWbfsDrive(Wbfs& window)
             const auto found = types.find(letter.toLower().unicode());
             return found == types.end() ? platform::DriveType::Unknown : found->second;
         },
-        [&open](const QString& entry) { return IsWbfsDrive(open, entry); });
+        [&open, &paths](const QString& entry) {
+            // A drive with games as files counts as one with a WBFS partition.
+            const auto path = paths.find(entry.at(0).toLower().unicode());
+            return (path != paths.end() && holdsGameFolder(path->second)) || IsWbfsDrive(open, entry);
+        });
     if (index < 0)
         return;
     showSelection(window, index);

@@ -1,6 +1,7 @@
 // Folder drives: Drives.txt attaching a folder, and a mounted exFAT drive (FUSE over a loop
 // device) seen as its file system with its label.
 #include "platform/Drives.h"
+#include "platform/FatSpace.h"
 #include "platform/FileSystems.h"
 #include "testsupport/Programs.h"
 #include "testsupport/TempFolder.h"
@@ -86,4 +87,33 @@ TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
     }
     run({"losetup", "-d", device});
     if (!mounted) GTEST_SKIP() << "mount.exfat-fuse failed";
+}
+
+// fusefat reports no sizes, so the tool reads them from the file system's own tables.
+TEST(FolderDrives, FatSpaceComesFromTheBootSectorAndTheAllocationTable)
+{
+    Folder folder;
+    const struct {
+        const char* options;
+        std::uint64_t size;
+        int usedClusters; // FAT32 keeps its root folder in a cluster
+    } cases[] = {{"-F 32", 256u << 20, 1}, {"-F 16", 64u << 20, 0}};
+    for (const auto& c : cases) {
+        const std::string image = (folder.root / "fat.img").string();
+        fs::remove(image);
+        std::ofstream(image).close();
+        fs::resize_file(image, c.size);
+        if (!sh(std::string("mkfs.vfat ") + c.options + " " + image)) GTEST_SKIP() << "no mkfs.vfat";
+        auto space = platform::fatSpaceOf(image);
+        ASSERT_TRUE(space) << c.options;
+        EXPECT_GT(space->totalBytes, c.size * 9 / 10) << c.options;
+        EXPECT_LT(space->totalBytes, c.size) << c.options;
+        const std::uint64_t used = space->totalBytes - space->freeBytes;
+        EXPECT_EQ(used == 0, c.usedClusters == 0) << c.options;
+        EXPECT_LE(used, 64u << 10) << c.options;
+    }
+    // What holds no FAT: nothing, not a guess.
+    std::ofstream(folder.root / "zeros.img") << std::string(4096, '\0');
+    EXPECT_FALSE(platform::fatSpaceOf((folder.root / "zeros.img").string()));
+    EXPECT_FALSE(platform::fatSpaceOf((folder.root / "missing.img").string()));
 }

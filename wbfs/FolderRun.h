@@ -1,0 +1,28 @@
+#pragma once
+// The folder drive commands, shared by the files that implement them.
+#include "wbfs/FolderDrive.h"
+#include "wbfs/ToolCommands.h"
+
+#include <optional>
+#include <string>
+
+namespace wbfs {
+
+struct FolderRun {
+    ToolRun& run;
+    FolderDrive drive;
+};
+
+// The one game with the ID, its exact bytes or, when no game has those, its printed form;
+// nothing, with a line, when there is none or more than one.
+std::optional<FolderGame> findFolderGame(FolderRun& f, const std::string& id);
+
+int cmdFolderEstimate(FolderRun& f);
+int cmdFolderAdd(FolderRun& f);
+int cmdFolderAddAll(FolderRun& f);
+int cmdFolderExtract(FolderRun& f);
+int cmdFolderExtractCiso(FolderRun& f);
+// check, or with repair the repair of leftovers.
+int cmdFolderCheck(FolderRun& f, bool repair);
+
+} // namespace wbfs
