@@ -80,13 +80,13 @@ function(kestrom_tests name)
   endforeach()
 endfunction()
 
-# kestrom_subsystem(<name> [DEPENDS <subsystem libraries...>])
+# kestrom_subsystem(<name> [DEPENDS <subsystem libraries...>] [TEST_LIBS <test-only libraries...>])
 # A folder of the main program. Files ending in Handlers.cpp bind the subsystem to the window
 # and go into kestrom_ui (Qt Widgets); every other .cpp is pure logic and goes into the
 # library kestrom_<name>, which never links Widgets, so the linker keeps the layering.
 # GoogleTest binaries link the logic library alone; QtTest binaries link the whole program.
 function(kestrom_subsystem name)
-  cmake_parse_arguments(KS "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(KS "" "" "DEPENDS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(ui_sources "")
   set(logic_sources "")
@@ -113,5 +113,5 @@ function(kestrom_subsystem name)
   if(NOT KESTROM_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     return()
   endif()
-  kestrom_tests(kestrom_${name} LIBS ${test_libs} ${KS_DEPENDS} QTEST_LIBS kestrom_ui kestrom_test_window)
+  kestrom_tests(kestrom_${name} LIBS ${test_libs} ${KS_DEPENDS} ${KS_TEST_LIBS} QTEST_LIBS kestrom_ui kestrom_test_window)
 endfunction()

@@ -4,7 +4,7 @@
 #include "kestrom/core/SettingsHandlers.h"
 #include "kestrom/core/Startup.h"
 #include "kestrom/drives/DriveHandlers.h"
-#include "kestrom/window/Wbfs.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "platform/Paths.h"
 
 namespace kestrom {
@@ -12,7 +12,7 @@ namespace kestrom {
 void Form_Load(Wbfs& w)
 {
     AppState& s = w.state;
-    const bool firstRun = s.MessageTable[0].isEmpty();  // the first run since the program started
+    const bool firstRun = message(w, 0).isEmpty();  // the first run since the program started
     if (firstRun) {
         applyBuiltInTexts(w);
         buildLanguageMenu(w);
@@ -35,9 +35,8 @@ void Form_Unload(Wbfs& w)
     constexpr int kMsgSettingsNotSaved = 108;
     QString why;
     if (WriteSettings(w, &why) == common::WriteOutcome::NotAFile)
-        w.prompts().message(w.state.MessageTable[kMsgSettingsNotSaved] + QStringLiteral("\r\n") + why,
-                            windowCaption(), common::MsgButtons::Ok, common::MsgIcon::Exclamation,
-                            common::MsgAnswer::Ok);
+        showError(w, message(w, kMsgSettingsNotSaved) + kBreak + why, windowCaption(),
+                  common::MsgIcon::Exclamation);
 }
 
 } // namespace kestrom

@@ -21,24 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
-#include <QScreen>
 #include <QTimer>
-
-#include <algorithm>
-#include <cmath>
 
 namespace kestrom {
 namespace {
-
-// The window's original sizes and layout rules, in pixels.
-constexpr int kBaseWidth = 812;
-constexpr int kBaseHeight = 461;
-constexpr int kNarrowWidth = 653;
-constexpr int kCoverWidth = 820;
-constexpr int kMinimumHeight = 458;
-constexpr int kSplitterTopLimit = 150;
-constexpr int kSplitterBottomGap = 90;
 
 // Answers every question as a user who closes the dialog: used until real prompts are set.
 class CancellingPrompts : public common::Prompts {
@@ -128,14 +114,7 @@ Wbfs::Wbfs(const QString& applicationFolder, QWidget* parent)
     buildControls();
     buildMenus();
     client_->installEventFilter(this);
-
-    setMinimumHeight(kMinimumHeight);
-    resize(kBaseWidth, kBaseHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    placeWindow();
     connectEvents();
 }
 
@@ -149,16 +128,6 @@ common::Prompts& Wbfs::prompts()
 void Wbfs::setPrompts(common::Prompts* prompts)
 {
     prompts_ = prompts;
-}
-
-void Wbfs::registerControl(const QString& name, int index, QObject* object)
-{
-    controls_.push_back(Control{name, index, object});
-    // The busy state learns of every change of a control's enabled state.
-    if (auto* action = qobject_cast<QAction*>(object))
-        connect(action, &QAction::enabledChanged, this, [this, action] { holdBusyState(action); });
-    else if (auto* widget = qobject_cast<QWidget*>(object))
-        widget->installEventFilter(this);
 }
 
 void Wbfs::buildControls()
@@ -360,221 +329,6 @@ void Wbfs::buildMenus()
     MnuLang.push_back(templateEntry);
     registerControl(QStringLiteral("MnuLang"), 0, templateEntry);
     MnuLngDef = entry(MnuLanguage, QStringLiteral("MnuLngDef"), QStringLiteral("English"));
-}
-
-int Wbfs::addLanguageEntry(const QString& caption)
-{
-    const int index = static_cast<int>(MnuLang.size());
-    auto* element = new QAction(caption, MnuLanguage);
-    element->setObjectName(QStringLiteral("MnuLang"));
-    element->setProperty("index", index);
-    element->setVisible(true);
-    MnuLanguage->insertAction(MnuLngDef, element);
-    MnuLang.push_back(element);
-    // Elements sit in the control order right after the ones before them.
-    auto last = controls_.begin();
-    for (auto it = controls_.begin(); it != controls_.end(); ++it)
-        if (it->name == QLatin1String("MnuLang"))
-            last = it;
-    controls_.insert(last + 1, Control{QStringLiteral("MnuLang"), index, element});
-    connectLanguageEntry(index);
-    return index;
-}
-
-QObject* Wbfs::findControl(const QString& name, int index) const
-{
-    for (const Control& c : controls_)
-        if (c.index == index && c.name == name)
-            return c.object;
-    return nullptr;
-}
-
-bool Wbfs::setCaption(const QString& control, int index, const QString& caption)
-{
-    QObject* object = findControl(control, index);
-    if (object == nullptr)
-        return false;
-    if (auto* action = qobject_cast<QAction*>(object)) {
-        action->setText(caption);
-        return true;
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-        button->setText(caption);
-        return true;
-    }
-    if (auto* lbl = qobject_cast<QLabel*>(object)) {
-        if (lbl == ImgCovers || lbl == LblSplit)
-            return false;
-        lbl->setText(caption);
-        return true;
-    }
-    if (auto* box = qobject_cast<QGroupBox*>(object)) {
-        box->setTitle(caption);
-        return true;
-    }
-    return false;  // lists, selectors, the text box, timers and Frame1 show no caption
-}
-
-bool Wbfs::controlEnabled(const QObject* object)
-{
-    if (const auto* timer = qobject_cast<const QTimer*>(object))
-        return timer->isActive();
-    if (const auto* action = qobject_cast<const QAction*>(object))
-        return action->isEnabled();
-    if (const auto* widget = qobject_cast<const QWidget*>(object))
-        return !widget->testAttribute(Qt::WA_ForceDisabled);
-    return false;
-}
-
-void Wbfs::setControlEnabled(QObject* object, bool enabled)
-{
-    if (auto* timer = qobject_cast<QTimer*>(object)) {
-        if (enabled)
-            timer->start();
-        else
-            timer->stop();
-    } else if (auto* action = qobject_cast<QAction*>(object)) {
-        action->setEnabled(enabled);
-    } else if (auto* widget = qobject_cast<QWidget*>(object)) {
-        widget->setEnabled(enabled);
-    }
-}
-
-void Wbfs::EnDisable(bool EnDis, const QObject* DontTouch, bool Restore)
-{
-    if (!Restore && state.ControlsDisabled)
-        return;  // already busy: the states saved first stay
-    const QString keepName = DontTouch != nullptr ? DontTouch->objectName() : QString();
-    settingBusyStates_ = true;
-    if (!Restore) {
-        state.SavedControlStates.clear();
-        for (const Control& c : controls_) {
-            if (c.name == QLatin1String("LblDone") || (!keepName.isEmpty() && c.name == keepName))
-                continue;
-            state.SavedControlStates.push_back({c.name, c.index, controlEnabled(c.object), c.object});
-            setControlEnabled(c.object, EnDis);
-        }
-        state.ControlsDisabled = true;
-        settingBusyStates_ = false;
-        return;
-    }
-    state.ControlsDisabled = false;
-    // Each control gets back the state saved for it.
-    for (const SavedControlState& saved : state.SavedControlStates)
-        if (saved.object != nullptr) setControlEnabled(saved.object, saved.enabled);
-    OptHDSort[0]->setEnabled(true);
-    OptHDSort[1]->setEnabled(true);
-    settingBusyStates_ = false;
-}
-
-void Wbfs::holdBusyState(QObject* object)
-{
-    if (!state.ControlsDisabled || settingBusyStates_) return;
-    for (SavedControlState& saved : state.SavedControlStates) {
-        if (saved.object != object) continue;
-        const bool wanted = controlEnabled(object);
-        if (!wanted) return;  // disabled meanwhile: nothing to hold, the saved state stays
-        saved.enabled = true;
-        settingBusyStates_ = true;
-        setControlEnabled(object, false);
-        settingBusyStates_ = false;
-        return;
-    }
-}
-
-void Wbfs::LockControl(QWidget* objX, bool cLock)
-{
-    if (objX == nullptr)
-        return;
-    objX->setUpdatesEnabled(!cLock);
-    if (!cLock)
-        objX->update();
-}
-
-int Wbfs::LB_ScreenRows(const QListWidget* Listbox)
-{
-    int rowHeight = 0;
-    if (Listbox->count() > 0)
-        rowHeight = Listbox->visualItemRect(Listbox->item(0)).height();
-    if (rowHeight <= 0)
-        rowHeight = Listbox->sizeHintForRow(0);
-    if (rowHeight <= 0)
-        rowHeight = Listbox->fontMetrics().height();
-    if (rowHeight <= 0)
-        return 1;
-    const int usable = Listbox->height() - 4;
-    if (usable <= 0)
-        return 1;
-    return (usable + rowHeight - 1) / rowHeight;
-}
-
-int Wbfs::SelectedRowBottom(const QListWidget* list) const
-{
-    const int rows = LB_ScreenRows(list);
-    const QModelIndex top = list->indexAt(QPoint(1, 1));
-    const int firstShown = top.isValid() ? top.row() : 0;
-    const double rowSpan = static_cast<double>(list->height()) / rows;
-    return list->y() + static_cast<int>(std::lround(rowSpan * (list->currentRow() + 1 - firstShown)));
-}
-
-int Wbfs::forcedWidth() const
-{
-    return MnuShowCovers->isChecked() && MnuFixedPos->isChecked() ? kCoverWidth : kNarrowWidth;
-}
-
-void Wbfs::resizeLayout()
-{
-    if (isMinimized() || inLayout_)
-        return;
-    inLayout_ = true;
-    if (shiftDown_ && shiftDown_())
-        state.FreeWidth = true;
-    // The width snaps back to the forced one after every resize until Shift frees it.
-    const int newWidth = state.FreeWidth ? width() : forcedWidth();
-    const int newHeight = std::max(height(), kMinimumHeight);
-    if (newWidth != width() || newHeight != height())
-        resize(newWidth, newHeight);
-    inLayout_ = false;
-    placeControls();
-}
-
-void Wbfs::placeControls()
-{
-    if (!isVisible())
-        return;  // laid out when shown, at the size the window really has
-    const int H = client_->height();
-    int& S = state.SplitterY;
-    if (S > H - kSplitterBottomGap)
-        S = H - kSplitterBottomGap;
-    if (S < kSplitterTopLimit)
-        S = kSplitterTopLimit;
-
-    LstHD->setGeometry(8, 74, 625, S - 95);
-    LblStat->move(8, S - 21);
-    LblSplit->setGeometry(8, S, 633, LblSplit->height());
-    Label2->move(8, S + 16);
-    Label4->move(296, S + 16);
-    CmdNotStick->move(88, S + 12);
-    CmdFill->move(192, S + 12);
-    OpSort[0]->move(376, S + 15);
-    OpSort[2]->move(464, S + 15);
-    OpSort[1]->move(552, S + 15);
-    LstNew->setGeometry(8, S + 32, 625, H - S - 50);
-    LblNewNum->move(8, H - 20);
-    LblDone->move(128, H - 20);
-    LblTot->move(576, H - 20);
-}
-
-void Wbfs::moveSplitter(int dy)
-{
-    state.SplitterY += dy;
-    resizeLayout();
-}
-
-void Wbfs::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    resizeLayout();
 }
 
 bool Wbfs::eventFilter(QObject* watched, QEvent* event)

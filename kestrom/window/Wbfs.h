@@ -227,7 +227,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // WbfsLayout.cpp: the first size and place, and the controls that follow the splitter.
+    void placeWindow();
     void placeControls();
+    // WbfsControls.cpp: the registry behind findControl, setCaption and the busy state.
     void registerControl(const QString& name, int index, QObject* object);
     // A control's enabled state changed while the busy state holds: remember the new state for
     // its end and keep the control disabled now.

@@ -3,7 +3,8 @@
 #include "kestrom/covers/CoverFetch.h"
 #include "kestrom/covers/CoverRun.h"
 
-#include "CoverServer.h"
+#include "CoverPictures.h"
+#include "testsupport/http/LoopbackHttp.h"
 #include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
@@ -29,7 +30,7 @@ protected:
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
 
-    testsupport::CoverServer server;
+    testsupport::LoopbackHttp server;
     QTemporaryDir dir;
 };
 
@@ -41,8 +42,8 @@ TEST_F(CoverFetch, SizesAndContentDecideWhatIsKept)
     server.routePicture(QStringLiteral("/wii/ntsc/download.php?file=RKEE01.png"), png1024);
     server.routePicture(QStringLiteral("/wii/ntsc/download.php?file=RSHE01.png"), pngOfSize(1023, 2));
     server.route(QStringLiteral("/wii/ntsc/download.php?file=RHTE01.png"),
-                 testsupport::CoverServer::page(200, QByteArray(4000, ' ').prepend("<html><body>No cover")));
-    server.route(QStringLiteral("/wii/ntsc/download.php?file=RERE01.png"), testsupport::CoverServer::page(500, "down"));
+                 testsupport::LoopbackHttp::page(200, QByteArray(4000, ' ').prepend("<html><body>No cover")));
+    server.route(QStringLiteral("/wii/ntsc/download.php?file=RERE01.png"), testsupport::LoopbackHttp::page(500, "down"));
     CoverFetcher f = fetcher(CoverUrlProfile::Classic);
     struct Case {
         const char* id;
@@ -113,7 +114,7 @@ TEST_F(CoverFetch, TodaysServerFallsBackToEnglishOnlyWhenTheRegionLacksThePictur
     const QByteArray en = pngOfSize(2100, 10);
     server.routePicture(QStringLiteral("/wii/cover/EN/RFBD01.png"), en);
     server.routePicture(QStringLiteral("/wii/cover/EN/RFBF01.png"), en);
-    server.route(QStringLiteral("/wii/cover/FR/RFBF01.png"), testsupport::CoverServer::page(500, "busy"));
+    server.route(QStringLiteral("/wii/cover/FR/RFBF01.png"), testsupport::LoopbackHttp::page(500, "busy"));
     server.routePicture(QStringLiteral("/wii/disc/US/RFBE01.png"), pngOfSize(2200, 11));
     CoverFetcher f = fetcher(CoverUrlProfile::GameTdb, 320, 450);
     QString de = QStringLiteral("RFBD01");

@@ -1,7 +1,7 @@
 // Loading stored covers, the status box, the two size questions.
 #include "kestrom/covers/CoverImages.h"
 
-#include "CoverServer.h"
+#include "CoverPictures.h"
 #include "common/EnglishTexts.h"
 #include "common/ScriptedPrompts.h"
 #include "testsupport/Files.h"

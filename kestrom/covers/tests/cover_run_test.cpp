@@ -1,7 +1,8 @@
 // One game's requests in a run, and the report of a run.
 #include "kestrom/covers/CoverRun.h"
 
-#include "CoverServer.h"
+#include "CoverPictures.h"
+#include "testsupport/http/LoopbackHttp.h"
 #include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
@@ -23,7 +24,7 @@ protected:
         return kestrom::CoverFetcher(kestrom::CoverServer{kestrom::CoverUrlProfile::Classic, server.base(), 0, 0},
                                      kestrom::DownloadOptions{});
     }
-    testsupport::CoverServer server;
+    testsupport::LoopbackHttp server;
     QTemporaryDir dir;
 };
 

@@ -1,7 +1,8 @@
 // The cover subsystem on the real window: runs over both lists against the loopback server,
 // the busy state and Stop, the folder and type entries, and the hover display on the real
 // lists driven by TmrCover ticks.
-#include "CoverServer.h"
+#include "CoverPictures.h"
+#include "testsupport/http/LoopbackHttp.h"
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/StartupHandlers.h"
 #include "kestrom/covers/CoverHandlers.h"
@@ -22,7 +23,7 @@
 #include <QtTest>
 
 using kestrom::Wbfs;
-using testsupport::CoverServer;
+using testsupport::LoopbackHttp;
 
 namespace {
 
@@ -48,7 +49,7 @@ class CoversTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testsupport::AppFolder> app_;
-    std::unique_ptr<CoverServer> server_;
+    std::unique_ptr<LoopbackHttp> server_;
     common::ScriptedPrompts prompts_;
     QString covers_;
 
@@ -95,7 +96,7 @@ private slots:
     void init()
     {
         app_ = std::make_unique<testsupport::AppFolder>();
-        server_ = std::make_unique<CoverServer>();
+        server_ = std::make_unique<LoopbackHttp>();
         QVERIFY(app_->isValid());
         QVERIFY(server_->isListening());
         prompts_ = common::ScriptedPrompts();
@@ -149,7 +150,7 @@ private slots:
         server_->routePicture(QStringLiteral("/wii/cover/US/RSBE01.png"), testsupport::somePng(4));
         server_->routePicture(QStringLiteral("/wii/cover/US/RUNE01.png"), testsupport::somePng(5));  // not selected
         server_->route(QStringLiteral("/wii/cover/US/RSTE01.png"),
-                       CoverServer::picture(testsupport::somePng(6), CoverServer::Behaviour::StallBeforeHeaders));
+                       LoopbackHttp::picture(testsupport::somePng(6), LoopbackHttp::Behaviour::StallBeforeHeaders));
         // While the server stalls the window keeps handling events: it is busy, shows where the
         // run is, and its Stop ends the request at once.
         bool sawBusy = false;
@@ -192,7 +193,7 @@ private slots:
     {
         auto w = startWindow();
         server_->route(QStringLiteral("/wii/cover/EN/KTAP01.png"),
-                       CoverServer::picture(testsupport::somePng(10), CoverServer::Behaviour::StallBeforeHeaders));
+                       LoopbackHttp::picture(testsupport::somePng(10), LoopbackHttp::Behaviour::StallBeforeHeaders));
         // The window closes once the stalled request has reached the server.
         QTimer closer;
         closer.setInterval(10);

@@ -4,7 +4,8 @@
 
 #include "kestrom/covers/CoverImages.h"
 
-#include "CoverServer.h"
+#include "CoverPictures.h"
+#include "testsupport/http/LoopbackHttp.h"
 #include "testsupport/Application.h"
 #include "testsupport/Files.h"
 
@@ -17,7 +18,7 @@
 using kestrom::DownloadFailure;
 using kestrom::DownloadLimits;
 using kestrom::DownloadOptions;
-using testsupport::CoverServer;
+using testsupport::LoopbackHttp;
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
         return DownloadOptions{limits, nullptr};
     }
 
-    CoverServer server;
+    LoopbackHttp server;
     QTemporaryDir dir;
 };
 
@@ -58,8 +59,8 @@ TEST_F(Download, GoodAnswerReplacesTheFile)
 {
     const QByteArray png = testsupport::somePng(1);
     server.routePicture(QStringLiteral("/a.png"), png);
-    server.route(QStringLiteral("/moved"), CoverServer::redirect("/a.png"));
-    server.route(QStringLiteral("/slow.png"), CoverServer::picture(png, CoverServer::Behaviour::Trickle));
+    server.route(QStringLiteral("/moved"), LoopbackHttp::redirect("/a.png"));
+    server.route(QStringLiteral("/slow.png"), LoopbackHttp::picture(png, LoopbackHttp::Behaviour::Trickle));
     for (const char* path : {"/a.png", "/moved", "/slow.png"}) {
         ASSERT_TRUE(testsupport::writeFile(target("c.png"), "old"));
         const auto r = kestrom::DownloadFile(server.base() + QLatin1String(path).mid(1), target("c.png"), patient());
@@ -73,12 +74,12 @@ TEST_F(Download, GoodAnswerReplacesTheFile)
 TEST_F(Download, FailuresLeaveTheFileAsItWas)
 {
     const QByteArray png = testsupport::somePng(2);
-    using B = CoverServer::Behaviour;
-    server.route(QStringLiteral("/500"), CoverServer::page(500, "<html>oops</html>"));
-    server.route(QStringLiteral("/loop"), CoverServer::redirect("/loop"));
-    server.route(QStringLiteral("/silent"), CoverServer::picture(png, B::StallBeforeHeaders));
-    server.route(QStringLiteral("/stall"), CoverServer::picture(png, B::StallInBody));
-    server.route(QStringLiteral("/cut"), CoverServer::picture(png, B::CloseInBody));
+    using B = LoopbackHttp::Behaviour;
+    server.route(QStringLiteral("/500"), LoopbackHttp::page(500, "<html>oops</html>"));
+    server.route(QStringLiteral("/loop"), LoopbackHttp::redirect("/loop"));
+    server.route(QStringLiteral("/silent"), LoopbackHttp::picture(png, B::StallBeforeHeaders));
+    server.route(QStringLiteral("/stall"), LoopbackHttp::picture(png, B::StallInBody));
+    server.route(QStringLiteral("/cut"), LoopbackHttp::picture(png, B::CloseInBody));
     struct Case {
         const char* path;
         DownloadFailure failure;
@@ -117,7 +118,7 @@ TEST_F(Download, RefusedBadAndOversizedRequestsWriteNothing)
     // Nothing listens on the port of a server that is gone.
     QString closedBase;
     {
-        CoverServer gone;
+        LoopbackHttp gone;
         closedBase = gone.base();
     }
     EXPECT_EQ(kestrom::DownloadFile(closedBase + QStringLiteral("x.png"), target("b.png"), patient()).failure,
@@ -136,7 +137,7 @@ TEST_F(Download, RefusedBadAndOversizedRequestsWriteNothing)
 TEST_F(Download, StopEndsAStalledDownloadAtOnce)
 {
     server.route(QStringLiteral("/silent"),
-                 CoverServer::picture(testsupport::somePng(5), CoverServer::Behaviour::StallBeforeHeaders));
+                 LoopbackHttp::picture(testsupport::somePng(5), LoopbackHttp::Behaviour::StallBeforeHeaders));
     kestrom::DownloadStop stop;
     DownloadOptions options;  // the real bounds: only the Stop can end it early
     options.stop = &stop;
@@ -162,8 +163,8 @@ TEST_F(Download, AcceptDecidesBeforeAnythingIsWritten)
 {
     const QByteArray png = testsupport::somePng(6);
     server.routePicture(QStringLiteral("/p.png"), png);
-    server.route(QStringLiteral("/page"), CoverServer::page(200, QByteArray(3000, 'x').prepend("<html>")));
-    server.route(QStringLiteral("/half"), CoverServer::picture(png, CoverServer::Behaviour::CloseWithoutLength));
+    server.route(QStringLiteral("/page"), LoopbackHttp::page(200, QByteArray(3000, 'x').prepend("<html>")));
+    server.route(QStringLiteral("/half"), LoopbackHttp::picture(png, LoopbackHttp::Behaviour::CloseWithoutLength));
     struct Case {
         const char* path;
         bool kept;

@@ -1,6 +1,6 @@
 // Fetching the titles database into a file, from a real HTTP server on loopback.
 #include "kestrom/titles/TitlesDownload.h"
-#include "kestrom/titles/tests/LoopbackHttp.h"
+#include "testsupport/http/LoopbackHttp.h"
 #include "testsupport/Files.h"
 
 #include <QTemporaryDir>
@@ -48,18 +48,19 @@ private slots:
         QFETCH(bool, cut);
         QFETCH(bool, ok);
         QFETCH(QString, words);
-        titlestest::LoopbackHttp server;
+        testsupport::LoopbackHttp server;
         QVERIFY(server.isListening());
-        server.answer(status, body, cut);
+        server.routeEverythingElse(testsupport::LoopbackHttp::text(
+            status, body, cut ? testsupport::LoopbackHttp::Behaviour::CloseInBody : testsupport::LoopbackHttp::Behaviour::Normal));
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("wiitdb.txt"));
         QVERIFY(testsupport::writeFile(target, "RMGE = The user's earlier file\r\n"));
 
         const TitlesDownload result = downloadTitlesFile(
-            titlesDatabaseUrl(server.base() + QStringLiteral("/wiitdb.txt?LANG="), QStringLiteral("DE")), target,
+            titlesDatabaseUrl(server.base() + QStringLiteral("wiitdb.txt?LANG="), QStringLiteral("DE")), target,
             std::chrono::seconds(10));
         QCOMPARE(result.ok, ok);
-        QCOMPARE(server.requests(), QStringList{QStringLiteral("GET /wiitdb.txt?LANG=DE HTTP/1.1")});
+        QCOMPARE(server.requests(), QStringList{QStringLiteral("/wiitdb.txt?LANG=DE")});
         QCOMPARE(testsupport::readFile(target), ok ? body : QByteArray("RMGE = The user's earlier file\r\n"));
         QCOMPARE(result.error.isEmpty(), ok);
         QVERIFY2(result.error.contains(words), qPrintable(result.error));
@@ -72,7 +73,7 @@ private slots:
         QTemporaryDir dir;
         quint16 port = 0;
         {
-            titlestest::LoopbackHttp gone;  // a port that was just free and is closed again
+            testsupport::LoopbackHttp gone;  // a port that was just free and is closed again
             port = QUrl(gone.base()).port() > 0 ? static_cast<quint16>(QUrl(gone.base()).port()) : 1;
         }
         const QUrl closed(QStringLiteral("http://127.0.0.1:%1/wiitdb.txt?LANG=EN").arg(port));
@@ -81,10 +82,10 @@ private slots:
         QVERIFY(!refused.error.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.txt"))));
 
-        titlestest::LoopbackHttp server;
-        server.answer(200, "RMGE01 = Galaxy\r\n");
+        testsupport::LoopbackHttp server;
+        server.routeEverythingElse(testsupport::LoopbackHttp::text(200, "RMGE01 = Galaxy\r\n"));
         const TitlesDownload unwritable = downloadTitlesFile(
-            QUrl(server.base() + QStringLiteral("/x")), dir.filePath(QStringLiteral("missing/a.txt")), std::chrono::seconds(10));
+            QUrl(server.base() + QStringLiteral("x")), dir.filePath(QStringLiteral("missing/a.txt")), std::chrono::seconds(10));
         QVERIFY(!unwritable.ok);
         QVERIFY(!downloadTitlesFile(QUrl(), dir.filePath(QStringLiteral("b.txt"))).ok);
     }

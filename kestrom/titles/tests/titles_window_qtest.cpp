@@ -4,12 +4,12 @@
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/SettingsFile.h"
 #include "kestrom/core/StartupHandlers.h"
-#include "kestrom/titles/tests/LoopbackHttp.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 #include "testsupport/AppFolder.h"
 #include "testsupport/Files.h"
 #include "testsupport/WiiDisc.h"
+#include "testsupport/http/LoopbackHttp.h"
 #include "testsupport/window/TestWindow.h"
 
 #include <QAction>
@@ -245,12 +245,13 @@ private slots:
 
     void theDatabaseIsFetchedInTheChosenLanguageAndLoaded()
     {
-        kestrom::titlestest::LoopbackHttp server;
+        testsupport::LoopbackHttp server;
         QVERIFY(server.isListening());
-        server.answer(200, "TITLES = https://www.gametdb.com (type: Wii language: DE)\n"
-                           "KTMD01 = Mittleres Testspiel\nKTZB01 = Zebra \xC3\xBC\n");
+        server.routeEverythingElse(testsupport::LoopbackHttp::text(
+            200, "TITLES = https://www.gametdb.com (type: Wii language: DE)\n"
+                 "KTMD01 = Mittleres Testspiel\nKTZB01 = Zebra \xC3\xBC\n"));
         auto w = startWindow();
-        w->state.TitlesDatabaseUrl = server.base() + QStringLiteral("/wiitdb.txt?LANG=");
+        w->state.TitlesDatabaseUrl = server.base() + QStringLiteral("wiitdb.txt?LANG=");
         auto* languages = w->findChild<QMenu*>(QStringLiteral("MnuTitlesLanguage"));
         auto* fetch = w->findChild<QAction*>(QStringLiteral("MnuFetchTitles"));
         QVERIFY(languages && fetch);
@@ -262,13 +263,13 @@ private slots:
         const QString target = app_->file(QStringLiteral("wiitdb.txt"));
         prompts_.answerSaveFile(target);
         fetch->trigger();
-        QCOMPARE(server.requests(), QStringList{QStringLiteral("GET /wiitdb.txt?LANG=DE HTTP/1.1")});
+        QCOMPARE(server.requests(), QStringList{QStringLiteral("/wiitdb.txt?LANG=DE")});
         QVERIFY(w->MnuUseTitlestxt->isChecked());
         QCOMPARE(w->state.TitlesPath, target);
         QCOMPARE(driveTitles(*w), QStringList({"Apple Test Game", "*Mittleres Testspiel", QStringLiteral("*Zebra \u00fc")}));
 
         // A failed fetch says so and keeps the file and the titles.
-        server.answer(404, "Not Found");
+        server.routeEverythingElse(testsupport::LoopbackHttp::text(404, "Not Found"));
         prompts_.answerSaveFile(target).answerMessage(common::MsgAnswer::Ok);
         fetch->trigger();
         QVERIFY(prompts_.asked().back().text.startsWith(QStringLiteral("The titles could not be downloaded:")));

@@ -1,8 +1,5 @@
-#include "CoverServer.h"
+#include "testsupport/http/LoopbackHttp.h"
 
-#include <QBuffer>
-#include <QColor>
-#include <QImage>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -22,7 +19,7 @@ QByteArray reasonOf(int status)
     }
 }
 
-QByteArray head(const CoverServer::Route& r, bool withLength)
+QByteArray head(const LoopbackHttp::Route& r, bool withLength)
 {
     QByteArray h = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonOf(r.status) + "\r\n";
     h += "Content-Type: " + r.contentType + "\r\n";
@@ -36,13 +33,13 @@ QByteArray head(const CoverServer::Route& r, bool withLength)
 
 } // namespace
 
-CoverServer::CoverServer()
+LoopbackHttp::LoopbackHttp()
 {
-    connect(&server_, &QTcpServer::newConnection, this, &CoverServer::accept);
+    connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttp::accept);
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-CoverServer::Route CoverServer::picture(const QByteArray& png, Behaviour behaviour)
+LoopbackHttp::Route LoopbackHttp::picture(const QByteArray& png, Behaviour behaviour)
 {
     Route r;
     r.body = png;
@@ -50,7 +47,7 @@ CoverServer::Route CoverServer::picture(const QByteArray& png, Behaviour behavio
     return r;
 }
 
-CoverServer::Route CoverServer::page(int status, const QByteArray& body, const QByteArray& contentType)
+LoopbackHttp::Route LoopbackHttp::page(int status, const QByteArray& body, const QByteArray& contentType)
 {
     Route r;
     r.status = status;
@@ -59,19 +56,26 @@ CoverServer::Route CoverServer::page(int status, const QByteArray& body, const Q
     return r;
 }
 
-CoverServer::Route CoverServer::redirect(const QByteArray& location)
+LoopbackHttp::Route LoopbackHttp::redirect(const QByteArray& location)
 {
     Route r = page(302, QByteArray());
     r.location = location;
     return r;
 }
 
-QString CoverServer::base() const
+LoopbackHttp::Route LoopbackHttp::text(int status, const QByteArray& body, Behaviour behaviour)
+{
+    Route r = page(status, body, "text/plain; charset=utf-8");
+    r.behaviour = behaviour;
+    return r;
+}
+
+QString LoopbackHttp::base() const
 {
     return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
 }
 
-void CoverServer::accept()
+void LoopbackHttp::accept()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(this);
@@ -92,10 +96,12 @@ void CoverServer::accept()
     }
 }
 
-void CoverServer::answer(QTcpSocket* socket, const QString& target)
+void LoopbackHttp::answer(QTcpSocket* socket, const QString& target)
 {
     requests_ << target;
-    const Route r = routes_.contains(target) ? routes_.value(target) : page(404, "<html>not here</html>");
+    const Route r = routes_.contains(target) ? routes_.value(target)
+                    : fallback_                ? *fallback_
+                                               : page(404, "<html>not here</html>");
     const QByteArray half = r.body.left(r.body.size() / 2);
     switch (r.behaviour) {
     case Behaviour::Normal:
@@ -131,35 +137,6 @@ void CoverServer::answer(QTcpSocket* socket, const QString& target)
         break;
     }
     }
-}
-
-QByteArray somePng(int seed)
-{
-    QImage image(48, 48, QImage::Format_RGB32);
-    quint32 x = static_cast<quint32>(seed) * 2654435761u + 12345u;
-    for (int row = 0; row < image.height(); ++row)
-        for (int col = 0; col < image.width(); ++col) {
-            x = x * 1664525u + 1013904223u;
-            image.setPixel(col, row, x >> 8);
-        }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray pngOfSize(int size, int seed)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((seed * 37) % 360, 200, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    if (bytes.size() < size)
-        bytes.append(size - bytes.size(), '\0');
-    return bytes;
 }
 
 } // namespace testsupport

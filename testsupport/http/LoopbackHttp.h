@@ -8,12 +8,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <optional>
+
 namespace testsupport {
 
-// A small HTTP server on loopback for the cover tests: each request target ("/wii/..." with
-// its query) gets the answer routed to it, 404 when there is none. It runs on the thread's
-// event loop, so it answers while a download waits in its local event loop.
-class CoverServer : public QObject {
+// A small HTTP server on 127.0.0.1 for the tests of every download: each request target
+// ("/wii/..." with its query) gets the answer routed to it, else the answer for every other
+// target, else 404. It runs on the thread's event loop, so it answers while a download waits in
+// its local event loop.
+class LoopbackHttp : public QObject {
     Q_OBJECT
 public:
     enum class Behaviour {
@@ -34,13 +37,17 @@ public:
     static Route picture(const QByteArray& png, Behaviour behaviour = Behaviour::Normal);
     static Route page(int status, const QByteArray& body, const QByteArray& contentType = "text/html");
     static Route redirect(const QByteArray& location);
+    // A UTF-8 text answer, as the titles database comes.
+    static Route text(int status, const QByteArray& body, Behaviour behaviour = Behaviour::Normal);
 
-    CoverServer();
+    LoopbackHttp();
     bool isListening() const { return server_.isListening(); }
     // "http://127.0.0.1:<port>/"
     QString base() const;
     void route(const QString& target, const Route& answer) { routes_[target] = answer; }
     void routePicture(const QString& target, const QByteArray& png) { route(target, picture(png)); }
+    // The answer to every target without a route of its own.
+    void routeEverythingElse(const Route& answer) { fallback_ = answer; }
     // Every request target in the order they came.
     const QStringList& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -51,14 +58,9 @@ private:
 
     QTcpServer server_;
     QMap<QString, Route> routes_;
+    std::optional<Route> fallback_;
     QStringList requests_;
     QHash<const QObject*, QByteArray> seen_;  // what each connection sent before its request was whole
 };
-
-// A PNG picture of exactly size bytes (padding after its end marker, which readers ignore);
-// seed makes pictures of one size differ. size must be at least a few hundred bytes.
-QByteArray pngOfSize(int size, int seed = 0);
-// A PNG of a few kilobytes drawn from seed.
-QByteArray somePng(int seed = 0);
 
 } // namespace testsupport
