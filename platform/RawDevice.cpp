@@ -154,10 +154,14 @@ bool RawDevice::writeAt(std::uint64_t offset, const void* data, std::size_t leng
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (!pieceFds_.empty()) return writePieces(offset, bytes, length);
+    return writeFully(fd_, offset, bytes, length);
+}
+
+bool RawDevice::writeFully(int fd, std::uint64_t offset, const unsigned char* data, std::size_t length)
+{
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t put = ::pwrite(fd_, bytes + done, length - done,
-                                     static_cast<off_t>(offset + done));
+        const ssize_t put = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
         if (put < 0) {
             if (errno == EINTR) continue;
             noteError("write failed");

@@ -70,6 +70,8 @@ private:
     int pieceFd(std::size_t index, bool create);
     std::int64_t readPieces(std::uint64_t offset, unsigned char* data, std::size_t length);
     bool writePieces(std::uint64_t offset, const unsigned char* data, std::size_t length);
+    // Writes all of data to fd at offset, again after an interrupted or short write.
+    bool writeFully(int fd, std::uint64_t offset, const unsigned char* data, std::size_t length);
 
     int fd_ = -1;
     std::string path_;

@@ -111,17 +111,8 @@ bool RawDevice::writePieces(std::uint64_t offset, const unsigned char* data, std
             noteError("write failed");
             return false;
         }
-        const ssize_t put = ::pwrite(fd, data + done, want, static_cast<off_t>(within));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            noteError("write failed");
-            return false;
-        }
-        if (put == 0) {
-            lastError_ = "write failed: nothing written";
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
+        if (!writeFully(fd, within, data + done, want)) return false;
+        done += want;
     }
     return true;
 }

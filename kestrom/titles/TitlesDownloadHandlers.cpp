@@ -3,6 +3,7 @@
 #include "kestrom/titles/TitlesDownload.h"
 #include "kestrom/titles/TitlesHandlers.h"
 #include "kestrom/titles/TitlesTexts.h"
+#include "kestrom/window/HandlerSupport.h"
 #include "kestrom/window/Wbfs.h"
 
 #include <QAction>
@@ -20,21 +21,20 @@ void fetchTitlesDatabase(Wbfs& window)
     AppState& s = window.state;
     if (s.TitlesFetchRunning)  // a second fetch is not started while one waits for the server
         return;
-    const QString& title = s.MessageTable[kMessageSaveTitle];
+    const QString& title = message(window, kMessageSaveTitle);
     const QString path = window.prompts().saveFile(title, QString(), QStringLiteral("wiitdb"),
                                                    QStringLiteral("Text|*.txt"), QStringLiteral("txt"), true);
     if (path.isEmpty())
         return;
     const QUrl url = titlesDatabaseUrl(s.TitlesDatabaseUrl, s.TitlesDatabaseLanguage);
     s.TitlesFetchRunning = true;
-    window.LblDone->setText(s.MessageTable[titlestexts::kFetching] + url.toDisplayString());
+    window.LblDone->setText(message(window, titlestexts::kFetching) + url.toDisplayString());
     const TitlesDownload result = downloadTitlesFile(url, path);
     window.LblDone->clear();
     s.TitlesFetchRunning = false;
     if (!result.ok) {
-        window.prompts().message(s.MessageTable[titlestexts::kFetchFailed] + QStringLiteral("\r\n") + result.error,
-                                 s.MessageTable[titlestexts::kFetchEntry], common::MsgButtons::Ok,
-                                 common::MsgIcon::Critical, common::MsgAnswer::Ok);
+        showError(window, message(window, titlestexts::kFetchFailed) + kBreak + result.error,
+                  message(window, titlestexts::kFetchEntry), common::MsgIcon::Critical);
         return;
     }
     s.TitlesPath = path;
@@ -80,8 +80,8 @@ void connectTitlesDownloadHandlers(Wbfs& window)
     // The captions come from the message table when the menu opens, so they follow a language
     // pack chosen after this.
     QObject::connect(window.MnuTitlesTXT, &QMenu::aboutToShow, &window, [&window, fetch, languages] {
-        fetch->setText(window.state.MessageTable[titlestexts::kFetchEntry]);
-        languages->setTitle(window.state.MessageTable[titlestexts::kLanguageMenu]);
+        fetch->setText(message(window, titlestexts::kFetchEntry));
+        languages->setTitle(message(window, titlestexts::kLanguageMenu));
     });
     showTitlesDatabaseLanguage(window);
 }

@@ -2,6 +2,8 @@
 // disables every control during a run and gives each its own state back at the end.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/window/SplitterBar.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>

@@ -2,6 +2,7 @@
 // two lists and the controls that move with it.
 #include "kestrom/window/Wbfs.h"
 
+#include "kestrom/window/GameList.h"
 #include "kestrom/window/SplitterBar.h"
 
 #include <QAction>

@@ -94,23 +94,23 @@ TEST(FolderDrives, FatSpaceComesFromTheBootSectorAndTheAllocationTable)
 {
     Folder folder;
     const struct {
-        const char* options;
+        const char* fatBits;
         std::uint64_t size;
         int usedClusters; // FAT32 keeps its root folder in a cluster
-    } cases[] = {{"-F 32", 256u << 20, 1}, {"-F 16", 64u << 20, 0}};
+    } cases[] = {{"32", 256u << 20, 1}, {"16", 64u << 20, 0}};
     for (const auto& c : cases) {
         const std::string image = (folder.root / "fat.img").string();
         fs::remove(image);
         std::ofstream(image).close();
         fs::resize_file(image, c.size);
-        if (!sh(std::string("mkfs.vfat ") + c.options + " " + image)) GTEST_SKIP() << "no mkfs.vfat";
+        if (!run({"mkfs.vfat", "-F", c.fatBits, image})) GTEST_SKIP() << "no mkfs.vfat";
         auto space = platform::fatSpaceOf(image);
-        ASSERT_TRUE(space) << c.options;
-        EXPECT_GT(space->totalBytes, c.size * 9 / 10) << c.options;
-        EXPECT_LT(space->totalBytes, c.size) << c.options;
+        ASSERT_TRUE(space) << "FAT" << c.fatBits;
+        EXPECT_GT(space->totalBytes, c.size * 9 / 10) << "FAT" << c.fatBits;
+        EXPECT_LT(space->totalBytes, c.size) << "FAT" << c.fatBits;
         const std::uint64_t used = space->totalBytes - space->freeBytes;
-        EXPECT_EQ(used == 0, c.usedClusters == 0) << c.options;
-        EXPECT_LE(used, 64u << 10) << c.options;
+        EXPECT_EQ(used == 0, c.usedClusters == 0) << "FAT" << c.fatBits;
+        EXPECT_LE(used, 64u << 10) << "FAT" << c.fatBits;
     }
     // What holds no FAT: nothing, not a guess.
     std::ofstream(folder.root / "zeros.img") << std::string(4096, '\0');
