@@ -55,16 +55,23 @@ private:
     qsizetype at_ = 0;
 };
 
+// A control entry as read, its caption still the English default.
+ControlEntry entryOf(const char* kind, const QString& name, const QString& caption)
+{
+    ControlEntry e;
+    e.Kind = QString::fromLatin1(kind);
+    e.Name = name;
+    e.DefaultCaption = caption;
+    e.Caption = caption;
+    return e;
+}
+
 void readCommandButtons(LineCursor& in, EditorData& data)
 {
     QString name, caption, height, width;
     while (in.recordLine(name) && in.recordLine(caption) && in.recordLine(height) &&
            in.recordLine(width)) {
-        ControlEntry e;
-        e.Kind = QString::fromLatin1(kKindCommandButton);
-        e.Name = name;
-        e.DefaultCaption = caption;
-        e.Caption = caption;
+        ControlEntry e = entryOf(kKindCommandButton, name, caption);
         e.Height = leadingNumber(height);
         e.Width = leadingNumber(width);
         data.ControlEntries.push_back(std::move(e));
@@ -76,12 +83,8 @@ void readOptionButtons(LineCursor& in, EditorData& data)
     QString name, caption, height, index, width;
     while (in.recordLine(name) && in.recordLine(caption) && in.recordLine(height) &&
            in.recordLine(index) && in.recordLine(width)) {
-        ControlEntry e;
-        e.Kind = QString::fromLatin1(kKindOptionButton);
-        e.Name = name;
+        ControlEntry e = entryOf(kKindOptionButton, name, caption);
         e.Index = index;
-        e.DefaultCaption = caption;
-        e.Caption = caption;
         e.Height = leadingNumber(height);
         e.Width = leadingNumber(width);
         data.ControlEntries.push_back(std::move(e));
@@ -98,11 +101,7 @@ void readLabels(LineCursor& in, EditorData& data)
             continue;
         }
         if (!in.recordLine(height) || !in.recordLine(width)) break;
-        ControlEntry e;
-        e.Kind = QString::fromLatin1(kKindLabel);
-        e.Name = name;
-        e.DefaultCaption = second;
-        e.Caption = second;
+        ControlEntry e = entryOf(kKindLabel, name, second);
         e.Height = leadingNumber(height.mid(2));
         e.Width = leadingNumber(width.mid(2));
         data.ControlEntries.push_back(std::move(e));
@@ -119,11 +118,7 @@ void readMenus(LineCursor& in, EditorData& data)
         const QString previous =
             data.ControlEntries.empty() ? QString() : data.ControlEntries.back().DefaultCaption;
         stepMenuPath(state, depth, previous);
-        ControlEntry e;
-        e.Kind = QString::fromLatin1(kKindMenu);
-        e.Name = name;
-        e.DefaultCaption = trimmed;
-        e.Caption = trimmed;
+        ControlEntry e = entryOf(kKindMenu, name, trimmed);
         e.MenuPath = state.path;
         data.ControlEntries.push_back(std::move(e));
     }
