@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kestrom::DOS runner;
     const int position = 2;
     const QString game = QStringLiteral("game.iso");
-    for (int mode = kestrom::kOutputIdle; mode <= kestrom::kOutputLastLine; ++mode) {
+    for (int m = kestrom::kOutputIdle; m <= kestrom::kOutputLastLine; ++m) {
+        const auto mode = static_cast<kestrom::OutputMode>(m);
         bool passwordOk = true;
         kestrom::OutputMonitor monitor({mode, position, game, passwordOk, messages}, view, runner);
         for (const QString& piece : pieces) monitor.OnReceiveOutputs(piece);

@@ -9,10 +9,10 @@
 namespace platform {
 namespace {
 
-unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+unsigned le16(const unsigned char* p) { return p[0] | (unsigned{p[1]} << 8); }
 std::uint32_t le32(const unsigned char* p)
 {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 struct Layout {
