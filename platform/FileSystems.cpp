@@ -111,15 +111,33 @@ MountedFileSystem describe(const MountLine& line)
 
 } // namespace
 
-std::optional<MountedFileSystem> fileSystemAt(const std::string& path)
+namespace {
+
+// The mount table's line for the file system the path lives on.
+std::optional<MountLine> mountLineOf(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     const auto table = readMountTable();
     // The last mount of the device wins: later mounts hide earlier ones at the same place.
     for (auto it = table.rbegin(); it != table.rend(); ++it)
-        if (it->major == major(st.st_dev) && it->minor == minor(st.st_dev)) return describe(*it);
+        if (it->major == major(st.st_dev) && it->minor == minor(st.st_dev)) return *it;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<MountedFileSystem> fileSystemAt(const std::string& path)
+{
+    const auto line = mountLineOf(path);
+    if (!line) return std::nullopt;
+    return describe(*line);
+}
+
+bool readAheadSlowsReads(const std::string& path)
+{
+    const auto line = mountLineOf(path);
+    return line && line->type == "fuse.fusefat";
 }
 
 std::vector<MountedFileSystem> mountedGameFileSystems()

@@ -22,6 +22,12 @@ struct MountedFileSystem {
 // The file system the path lives on; nothing when the path cannot be examined.
 std::optional<MountedFileSystem> fileSystemAt(const std::string& path);
 
+// Whether the file system the path lives on serves the kernel's read-ahead so badly that reads
+// are faster without it. fusefat does: extracting a 540 MiB game from it took 3.9 s with
+// read-ahead and 1.2 s without, and reading with sequential advice (as cat does) 30 s. exFAT
+// and NTFS through FUSE read faster with it, so they keep it.
+bool readAheadSlowsReads(const std::string& path);
+
 // Mounted FAT, exFAT and NTFS file systems from block devices or image files, in mount table
 // order.
 std::vector<MountedFileSystem> mountedGameFileSystems();

@@ -62,6 +62,9 @@ public:
     // Whether the file with this device and inode number holds the device's bytes: the device
     // or image file itself, or one of its pieces.
     bool holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const override;
+    // Reads from now on go to the medium without the kernel's read-ahead (see
+    // readAheadSlowsReads), for the device and every piece.
+    void readWithoutReadAhead();
     const std::string& lastError() const override { return lastError_; }
 
 private:
@@ -78,6 +81,7 @@ private:
     bool blockDevice_ = false;
     unsigned long deviceNumber_ = 0;
     bool writable_ = false;
+    bool noReadAhead_ = false;
     std::uint64_t size_ = 0;
     std::uint32_t sectorSize_ = 512;
     std::string lastError_;

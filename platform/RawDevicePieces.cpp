@@ -57,6 +57,15 @@ bool RawDevice::holdsFile(std::uint64_t fileDevice, std::uint64_t inode) const
     });
 }
 
+void RawDevice::readWithoutReadAhead()
+{
+    noReadAhead_ = true;
+    // Advice is a hint: a file system that ignores it reads as before.
+    if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+    for (int fd : pieceFds_)
+        if (fd >= 0 && fd != fd_) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+}
+
 int RawDevice::pieceFd(std::size_t index, bool create)
 {
     if (index >= pieceFds_.size()) {
@@ -67,6 +76,7 @@ int RawDevice::pieceFd(std::size_t index, bool create)
     int flags = (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (create) flags |= O_CREAT;
     pieceFds_[index] = ::open(piecePaths_[index].c_str(), flags, 0644);
+    if (noReadAhead_ && pieceFds_[index] >= 0) ::posix_fadvise(pieceFds_[index], 0, 0, POSIX_FADV_RANDOM);
     return pieceFds_[index];
 }
 

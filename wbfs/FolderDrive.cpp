@@ -2,6 +2,8 @@
 
 #include "wbfs/ToolOutput.h"
 
+#include "platform/FileSystems.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -142,6 +144,7 @@ std::unique_ptr<Partition> FolderDrive::openGame(const FolderGame& game, platfor
         fail(error, "could not open " + (game.pieces.empty() ? std::string("the game") : game.pieces[0]) + ": " + why);
         return nullptr;
     }
+    if (!game.pieces.empty() && platform::readAheadSlowsReads(game.pieces[0])) device->readWithoutReadAhead();
     auto partition = Partition::open(std::move(device), &why, true);
     if (!partition) fail(error, why);
     return partition;

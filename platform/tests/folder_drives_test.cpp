@@ -74,6 +74,7 @@ TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
         EXPECT_EQ(found->format, "exfat");
         EXPECT_EQ(found->label, "KEXF");
         EXPECT_EQ(found->maxFileSize, 0u) << "exFAT holds files of any size a game needs";
+        EXPECT_FALSE(platform::readAheadSlowsReads(mount + "/.")) << "exfat-fuse reads faster with read-ahead";
         std::vector<platform::DriveEntry> drives(1);
         drives[0].letter = 'e';
         drives[0].path = device;
@@ -87,6 +88,25 @@ TEST(FolderDrives, AMountedExfatDriveShowsItsLabelAndMountPoint)
     }
     run({"losetup", "-d", device});
     if (!mounted) GTEST_SKIP() << "mount.exfat-fuse failed";
+}
+
+// Games on fusefat are read without read-ahead; on other file systems with it.
+TEST(FolderDrives, ReadAheadIsLeftOutOnlyOnFusefat)
+{
+    Folder folder;
+    EXPECT_FALSE(platform::readAheadSlowsReads(folder.root.string()));
+    EXPECT_FALSE(platform::readAheadSlowsReads((folder.root / "missing").string()));
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+    const std::string image = (folder.root / "fat.img").string();
+    const std::string mount = (folder.root / "mnt").string();
+    fs::create_directories(mount);
+    std::ofstream(image).close();
+    fs::resize_file(image, 64 << 20);
+    if (!run({"mkfs.vfat", "-F", "32", image})) GTEST_SKIP() << "no mkfs.vfat";
+    if (!run({"fusefat", "-o", "rw+", image, mount})) GTEST_SKIP() << "fusefat failed";
+    const bool slows = platform::readAheadSlowsReads(mount + "/.");
+    run({"fusermount", "-u", "-z", mount});
+    EXPECT_TRUE(slows);
 }
 
 // fusefat reports no sizes, so the tool reads them from the file system's own tables.
