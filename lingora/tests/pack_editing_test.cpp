@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace lingora;
+using lingora::test::fullTranslation;
+using lingora::test::readAll;
 
 namespace {
 
@@ -23,36 +25,10 @@ common::LanguagePackData readBack(const QString& path)
     return pack ? *pack : common::LanguagePackData{};
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
 common::LanguagePackData withRecords(std::vector<common::PackRecord> records)
 {
     common::LanguagePackData pack;
     pack.records = std::move(records);
-    return pack;
-}
-
-// A pack that translates every control and every message differently, records in reverse
-// order, with records Lingora does not list mixed in.
-common::LanguagePackData fullTranslation(const EditorData& data)
-{
-    common::LanguagePackData pack;
-    pack.creator = QStringLiteral("Übersetzt von Jürgen");
-    pack.hasMarker = true;
-    pack.records.push_back({"FrmCover", "Bild", "-1"});
-    for (auto it = data.ControlEntries.rbegin(); it != data.ControlEntries.rend(); ++it) {
-        const bool option = it->Kind == QLatin1String(kKindOptionButton);
-        pack.records.push_back({it->Name, QStringLiteral("  DE ") + it->Name + it->Index + "  ",
-                                option ? it->Index : QStringLiteral("-1")});
-    }
-    pack.records.push_back({"OpSort", "Nirgends", "7"});
-    for (qsizetype i = 0; i < data.DefaultMessageLines.size(); ++i)
-        pack.messages.append(QStringLiteral("Nachricht %1").arg(i));
     return pack;
 }
 
@@ -181,84 +157,6 @@ TEST(LingoraPackEditing, RecordsFindTheirEntryByNameAndElement)
     applyPack(data, withRecords({{"OpSort", "Erstes", "-1"}}));
     EXPECT_EQ(caption("OpSort", "2"), QStringLiteral("Erstes"));
     EXPECT_EQ(caption("OpSort", "1"), QStringLiteral("Size"));
-}
-
-// Loading packs that are not whole: each loads what it holds and leaves the rest as it was.
-class LingoraPackLoading : public ::testing::Test {
-protected:
-    // The message texts after loading pack (written as name) into the English data.
-    QStringList loaded(const common::LanguagePackData& pack, const QString& name)
-    {
-        QString error;
-        EXPECT_TRUE(common::writeLanguagePack(dir.filePath(name), pack, &error)) << error.toStdString();
-        return loadedFile(dir.filePath(name));
-    }
-    QStringList loadedFile(const QString& path)
-    {
-        EditorData data = english;
-        QString error;
-        EXPECT_TRUE(loadPack(data, path, &error)) << error.toStdString();
-        EXPECT_EQ(data.ControlEntries.size(), english.ControlEntries.size());
-        return messagesOf(data);
-    }
-    static QStringList messagesOf(const EditorData& data)
-    {
-        QStringList all;
-        for (const MessageGroup& g : data.MessageGroups) all += g.Texts;
-        return all;
-    }
-
-    QTemporaryDir dir;
-    const EditorData english = test::builtData();
-    const common::LanguagePackData full = fullTranslation(english);
-};
-
-TEST_F(LingoraPackLoading, AShortPackKeepsTheLaterTexts)
-{
-    common::LanguagePackData pack = full;
-    pack.messages = pack.messages.mid(0, 40);
-    const QStringList texts = loaded(pack, QStringLiteral("short.lng"));
-    EXPECT_EQ(texts[39], QStringLiteral("Nachricht 39"));
-    EXPECT_EQ(texts[40], QStringLiteral("Cover Download"));
-    EXPECT_EQ(texts[102], QStringLiteral("DONE"));
-    EXPECT_EQ(texts[0], QStringLiteral("Nachricht 0"));   // "Add" again at 2 and 4 keeps its own
-}
-
-TEST_F(LingoraPackLoading, ACaretLineEndsTheMessages)
-{
-    common::LanguagePackData pack = full;
-    pack.messages[5] = QStringLiteral("^");
-    const QStringList texts = loaded(pack, QStringLiteral("caret.lng"));
-    EXPECT_EQ(texts[4], QStringLiteral("Nachricht 4"));
-    EXPECT_EQ(texts[5], QStringLiteral("No space left on disc"));
-}
-
-TEST_F(LingoraPackLoading, TheSurplusOfAnOverlongPackIsNotRead)
-{
-    common::LanguagePackData pack = full;
-    for (int i = 0; i < 20; ++i) pack.messages.append(QStringLiteral("extra"));
-    const QStringList texts = loaded(pack, QStringLiteral("long.lng"));
-    EXPECT_EQ(texts.size(), static_cast<qsizetype>(common::kMessageCount));
-    EXPECT_FALSE(texts.contains(QStringLiteral("extra")));
-}
-
-TEST_F(LingoraPackLoading, CutGarbageAndMissingFilesChangeNothing)
-{
-    QString error;
-    ASSERT_TRUE(common::writeLanguagePack(dir.filePath("whole.lng"), full, &error));
-    const QByteArray whole = readAll(dir.filePath("whole.lng"));
-    QByteArray junk;
-    for (int i = 0; i < 3000; ++i) junk.append(static_cast<char>((i * 131 + 7) & 0xFF));
-    for (const QByteArray& bytes : {whole.left(whole.size() / 5), junk, QByteArray("\r\n\r\n")}) {
-        QFile f(dir.filePath("bad.lng"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
-        EXPECT_EQ(loadedFile(f.fileName()), messagesOf(english));
-    }
-    EditorData data = english;
-    EXPECT_FALSE(loadPack(data, dir.filePath("missing.lng"), &error));
-    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(LingoraPackEditing, ControlsTxtNamesEveryCaption)
