@@ -1,5 +1,6 @@
 #include "testsupport/window/TestWindow.h"
 
+#include "kestrom/core/StartupHandlers.h"
 #include "platform/Drives.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,15 @@ std::unique_ptr<Wbfs> makeTestWindow(const QString& applicationFolder, common::P
     w->Timer1->stop();
     w->setShiftQuery([] { return false; });
     w->setPrompts(prompts);
+    return w;
+}
+
+std::unique_ptr<Wbfs> startTestWindow(const QString& applicationFolder, common::Prompts* prompts, TestWindowStart start)
+{
+    auto w = makeTestWindow(applicationFolder, prompts, start.systemDrives);
+    if (start.shown)
+        w->show();
+    Form_Load(*w);
     return w;
 }
 

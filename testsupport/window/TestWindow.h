@@ -21,4 +21,12 @@ void hideSystemDrives();
 std::unique_ptr<Wbfs> makeTestWindow(const QString& applicationFolder, common::Prompts* prompts,
                                      bool systemDrives = false);
 
+struct TestWindowStart {
+    bool shown = false;        // show the window before it starts, as the program does
+    bool systemDrives = false; // as for makeTestWindow
+};
+// makeTestWindow, then the start-up the program runs when the window loads (Form_Load).
+std::unique_ptr<Wbfs> startTestWindow(const QString& applicationFolder, common::Prompts* prompts,
+                                      TestWindowStart start = {});
+
 } // namespace kestrom

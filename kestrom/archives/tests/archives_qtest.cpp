@@ -3,7 +3,6 @@
 // tried, asked for with a hidden entry, stored in the keyring and found again at the next start.
 #include "common/ScriptedPrompts.h"
 #include "kestrom/archives/ArchivePasswords.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 #include "platform/SecretStore.h"
@@ -85,8 +84,7 @@ class ArchivesTest : public QObject {
 
     std::unique_ptr<Wbfs> startWindow()
     {
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
-        kestrom::Form_Load(*w);
+        auto w = kestrom::startTestWindow(app_->path(), &prompts_);
         w->state.UnpackDir = unpack_.path() + QLatin1Char('/');
         w->state.IsoDir = isos_;
         return w;

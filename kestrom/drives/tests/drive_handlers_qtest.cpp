@@ -1,5 +1,4 @@
 #include "common/ScriptedPrompts.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
@@ -73,16 +72,7 @@ class DriveHandlersTest : public QObject {
     std::unique_ptr<testsupport::AppFolder> app_;
     common::ScriptedPrompts prompts_;
 
-    // The window over the test folder, its drive watch left to the test.
-    std::unique_ptr<Wbfs> makeWindow() { return kestrom::makeTestWindow(app_->path(), &prompts_); }
-
-    std::unique_ptr<Wbfs> startWindow()
-    {
-        auto w = makeWindow();
-        w->show();
-        kestrom::Form_Load(*w);
-        return w;
-    }
+    std::unique_ptr<Wbfs> startWindow() { return kestrom::startTestWindow(app_->path(), &prompts_, {.shown = true}); }
 
     // w: a plain file, x: three games, y: an empty WBFS partition.
     void attachThreeDrives()

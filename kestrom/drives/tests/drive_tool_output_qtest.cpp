@@ -1,7 +1,6 @@
 // The drive list over a tool that prints what no tool should: short and cut lines, binary
 // garbage, a 10 MB line, output closed while the tool runs on. The window shows it without harm.
 #include "common/ScriptedPrompts.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/tool/ToolHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
@@ -22,13 +21,7 @@ class DriveToolOutputTest : public QObject {
     std::unique_ptr<testsupport::AppFolder> app_;
     common::ScriptedPrompts prompts_;
 
-    std::unique_ptr<Wbfs> startWindow()
-    {
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
-        w->show();
-        kestrom::Form_Load(*w);
-        return w;
-    }
+    std::unique_ptr<Wbfs> startWindow() { return kestrom::startTestWindow(app_->path(), &prompts_, {.shown = true}); }
 
 private slots:
     void init()

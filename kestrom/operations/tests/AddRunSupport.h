@@ -4,7 +4,9 @@
 #include "kestrom/tool/OutputMode.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
+#include "common/ScriptedPrompts.h"
 #include "testsupport/AppFolder.h"
+#include "testsupport/window/TestWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,6 +15,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace kestrom::test {
 
@@ -55,5 +59,22 @@ inline void verifyAddTime(const testsupport::AppFolder& app)
     QVERIFY(lines[2].endsWith('\r') && lines[2].size() > 1);
     QCOMPARE(lines[3], QByteArray());
 }
+
+// What every add run test starts from: a new application folder, scripted answers, and the
+// window over them. The test classes call reset() from init() and verifyAnswered() from cleanup().
+class AddRunFixture {
+protected:
+    void reset()
+    {
+        app_ = std::make_unique<testsupport::AppFolder>();
+        QVERIFY(app_->isValid());
+        prompts_ = common::ScriptedPrompts();
+    }
+    void verifyAnswered() { QCOMPARE(prompts_.failures(), QStringList{}); }
+    std::unique_ptr<Wbfs> startWindow() { return startTestWindow(app_->path(), &prompts_); }
+
+    std::unique_ptr<testsupport::AppFolder> app_;
+    common::ScriptedPrompts prompts_;
+};
 
 } // namespace kestrom::test

@@ -1,7 +1,6 @@
 // The add run against a stand-in tool whose free space and failures the test chooses: the
 // space checks before and during the run, and each way the tool can fail.
 #include "common/ScriptedPrompts.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/Wbfs.h"
 #include "testsupport/AppFolder.h"
@@ -51,28 +50,12 @@ const QByteArray kFakeTool =
 
 } // namespace
 
-class AddChecksTest : public QObject {
+class AddChecksTest : public QObject, AddRunFixture {
     Q_OBJECT
 
-    std::unique_ptr<AppFolder> app_;
-    common::ScriptedPrompts prompts_;
-
-    std::unique_ptr<Wbfs> startWindow()
-    {
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
-        kestrom::Form_Load(*w);
-        return w;
-    }
-
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<AppFolder>();
-        QVERIFY(app_->isValid());
-        prompts_ = common::ScriptedPrompts();
-    }
-
-    void cleanup() { QCOMPARE(prompts_.failures(), QStringList{}); }
+    void init() { reset(); }
+    void cleanup() { verifyAnswered(); }
 
     void checksAndToolFailures_data()
     {

@@ -2,7 +2,6 @@
 // file, the Stop button answered both ways from inside the run, a drive that goes away during
 // the run, and the size checks, tool failures and a killed tool through a scripted tool.
 #include "common/ScriptedPrompts.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
@@ -57,18 +56,8 @@ BusyLook lookAt(const Wbfs& w)
 
 } // namespace
 
-class AddRunTest : public QObject {
+class AddRunTest : public QObject, AddRunFixture {
     Q_OBJECT
-
-    std::unique_ptr<AppFolder> app_;
-    common::ScriptedPrompts prompts_;
-
-    std::unique_ptr<Wbfs> startWindow()
-    {
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
-        kestrom::Form_Load(*w);
-        return w;
-    }
 
     // The real tool, drive x holding KTON01, and a folder with three new images and the one
     // already on the drive; scanned.
@@ -116,14 +105,8 @@ class AddRunTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        app_ = std::make_unique<AppFolder>();
-        QVERIFY(app_->isValid());
-        prompts_ = common::ScriptedPrompts();
-    }
-
-    void cleanup() { QCOMPARE(prompts_.failures(), QStringList{}); }
+    void init() { reset(); }
+    void cleanup() { verifyAnswered(); }
 
     void stopYesFinishesTheFileBeingAdded()
     {

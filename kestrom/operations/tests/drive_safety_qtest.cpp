@@ -2,7 +2,6 @@
 // holding a file system is described before it is wiped, a device the system uses is refused
 // with its reason, and a letter that now names another drive is refused.
 #include "common/ScriptedPrompts.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/drives/DriveHandlers.h"
 #include "kestrom/operations/OperationHandlers.h"
 #include "kestrom/window/GameList.h"
@@ -68,10 +67,7 @@ class DriveSafetyTest : public QObject {
     std::unique_ptr<Wbfs> startWindow()
     {
         // These tests work on real loop devices: the window lists this machine's drives.
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_, true);
-        w->show();
-        kestrom::Form_Load(*w);
-        return w;
+        return kestrom::startTestWindow(app_->path(), &prompts_, {.shown = true, .systemDrives = true});
     }
 
 private slots:

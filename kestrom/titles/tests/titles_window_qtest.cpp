@@ -3,7 +3,6 @@
 // the start-up load and the database fetch from a loopback server.
 #include "common/ScriptedPrompts.h"
 #include "kestrom/core/SettingsFile.h"
-#include "kestrom/core/StartupHandlers.h"
 #include "kestrom/window/GameList.h"
 #include "kestrom/window/Wbfs.h"
 #include "testsupport/AppFolder.h"
@@ -69,12 +68,7 @@ class TitlesWindowTest : public QObject {
         return path;
     }
 
-    std::unique_ptr<Wbfs> startWindow()
-    {
-        auto w = kestrom::makeTestWindow(app_->path(), &prompts_);
-        kestrom::Form_Load(*w);
-        return w;
-    }
+    std::unique_ptr<Wbfs> startWindow() { return kestrom::startTestWindow(app_->path(), &prompts_); }
 
     // Scans the folder of two images: KTAP01 (also on the drive) and KTNW01.
     void scan(Wbfs& w)

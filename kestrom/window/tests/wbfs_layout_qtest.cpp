@@ -4,6 +4,8 @@
 #include "kestrom/window/SplitterBar.h"
 #include "kestrom/window/Wbfs.h"
 
+#include "BareWindow.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,17 +23,7 @@ class WbfsLayoutTest : public QObject {
 
     QTemporaryDir appDir_;
 
-    // A shown window in an empty application folder.
-    std::unique_ptr<Wbfs> makeWindow(bool show = true)
-    {
-        auto w = std::make_unique<Wbfs>(appDir_.path());
-        w->setShiftQuery([] { return false; });
-        if (show) {
-            w->show();
-            [&] { QVERIFY(QTest::qWaitForWindowExposed(w.get())); }();
-        }
-        return w;
-    }
+    std::unique_ptr<Wbfs> makeWindow(bool show = true) { return kestrom::test::bareWindow(appDir_.path(), show); }
 
     static void dragSplitter(Wbfs& w, int dy)
     {
