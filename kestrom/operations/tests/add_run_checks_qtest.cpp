@@ -50,7 +50,7 @@ const QByteArray kFakeTool =
 
 } // namespace
 
-class AddChecksTest : public QObject, AddRunFixture {
+class AddRunChecksTest : public QObject, AddRunFixture {
     Q_OBJECT
 
 private slots:
@@ -132,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AddChecksTest)
-#include "add_checks_qtest.moc"
+QTEST_MAIN(AddRunChecksTest)
+#include "add_run_checks_qtest.moc"
