@@ -124,6 +124,8 @@ FolderScan FolderDrive::scan() const
             endsWith(folder.filename().string(), "]"))
             scan.leftovers.push_back(folder.string());
     }
+    if (platform::readAheadSlowsReads(wbfs_))
+        for (FolderGame& game : scan.games) game.withoutReadAhead = true;
     std::map<std::string, std::string> seen;
     for (const FolderGame& game : scan.games) {
         auto [it, fresh] = seen.emplace(game.id, game.pieces[0]);
@@ -144,7 +146,7 @@ std::unique_ptr<Partition> FolderDrive::openGame(const FolderGame& game, platfor
         fail(error, "could not open " + (game.pieces.empty() ? std::string("the game") : game.pieces[0]) + ": " + why);
         return nullptr;
     }
-    if (!game.pieces.empty() && platform::readAheadSlowsReads(game.pieces[0])) device->readWithoutReadAhead();
+    if (game.withoutReadAhead) device->readWithoutReadAhead();
     auto partition = Partition::open(std::move(device), &why, true);
     if (!partition) fail(error, why);
     return partition;

@@ -22,6 +22,9 @@ struct FolderGame {
     std::string folder;              // the game's own folder; the wbfs folder for a flat file
     std::vector<std::string> pieces; // NAME.wbfs, then NAME.wbf1, NAME.wbf2, ...
     std::uint64_t bytes = 0;         // what the pieces take together
+    // Read without the kernel's read-ahead: the file system serves it badly
+    // (platform::readAheadSlowsReads), decided once for the drive by the scan.
+    bool withoutReadAhead = false;
 };
 
 // What a scan of the wbfs folder found: the games in a stable order (by path), lines about
