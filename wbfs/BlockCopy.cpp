@@ -28,12 +28,6 @@ bool copyInKernel(int from, std::uint64_t fromOffset, int to, std::uint64_t toOf
 
 } // namespace
 
-bool failWith(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
-
 bool Writeback::written(std::uint64_t offset, std::uint64_t length, std::string* error)
 {
     if (!enabled_ || length == 0) return true;

@@ -4,6 +4,7 @@
 #include "platform/BlockDevice.h"
 #include "wbfs/DiscReader.h"
 #include "wbfs/DiscWriter.h"
+#include "wbfs/Failure.h"
 #include "wbfs/FreeTable.h"
 #include "wbfs/Geometry.h"
 #include "wbfs/Partition.h"
@@ -76,8 +77,6 @@ private:
 // rarely starts with 4 KiB of zeros); only when they are all zeros is the whole block read.
 bool blockHoldsData(DiscReader& disc, std::uint64_t offset, std::uint64_t blockSize,
                     unsigned char* scratch, bool* holds);
-
-bool failWith(std::string* error, const std::string& text);
 
 // Walks the candidate blocks in runs of consecutive blocks and calls visit(index, data) for
 // every block that is sure or holds data. With needData, each run is read into buffer and

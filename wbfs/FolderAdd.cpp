@@ -1,6 +1,7 @@
 // Writing games to a folder drive: the add into a one-disc container, in pieces where the
 // file system needs them, under temporary names until the game is complete.
 #include "wbfs/ByteOrder.h"
+#include "wbfs/Failure.h"
 #include "wbfs/FolderDrive.h"
 #include "wbfs/FreeTable.h"
 #include "platform/FileSystems.h"
@@ -20,12 +21,6 @@ namespace wbfs {
 namespace {
 
 constexpr const char* kTempSuffix = ".tmp";
-
-bool fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
 
 // A fresh container has room for the largest disc: block 0 plus one block per disc block.
 constexpr std::uint64_t kContainerSize = (kWiiSectorsPerDisc / (kContainerBlockSize / kWiiSectorSize) + 1) * kContainerBlockSize;
@@ -57,7 +52,7 @@ std::optional<std::uint64_t> trimContainer(Partition& partition, std::string* er
     if (!device.writeAt(old.freeTableOffset(), zeros.data(), zeros.size()) ||
         !device.writeAt(g->freeTableOffset(), table.data(), table.size()) || !device.writeAt(4, count, sizeof count) ||
         !device.flush()) {
-        fail(error, "could not write the WBFS head: " + device.lastError());
+        failWith(error, "could not write the WBFS head: " + device.lastError());
         return std::nullopt;
     }
     return bytes;
@@ -75,7 +70,7 @@ bool setLength(const std::string& path, std::uint64_t length, std::string* error
     std::error_code ec;
     if (fs::file_size(path, ec) == length && !ec) return true;
     if (::truncate(path.c_str(), static_cast<off_t>(length)) == 0) return true;
-    return fail(error, "could not finish " + path + ": " + std::strerror(errno));
+    return failWith(error, "could not finish " + path + ": " + std::strerror(errno));
 }
 
 void removeFiles(const std::vector<std::string>& paths)
@@ -166,13 +161,13 @@ std::string gameIdOf(DiscReader& disc, std::string* title, std::string* error)
     unsigned char header[kDiscHeaderBytes];
     const bool read = disc.read(0, header, sizeof header);
     if (!read || !hasWiiMagic(header)) {
-        fail(error, read ? "not a Wii disc (no Wii disc magic)" : "read error: " + disc.lastError());
+        failWith(error, read ? "not a Wii disc (no Wii disc magic)" : "read error: " + disc.lastError());
         return {};
     }
     const std::string id = discId(header);
     for (char c : id) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
-            fail(error, "the disc's game ID is not a file name");
+            failWith(error, "the disc's game ID is not a file name");
             return {};
         }
     }
@@ -189,11 +184,11 @@ bool FolderDrive::addDisc(DiscReader& disc, const StoragePlan& plan, const Progr
     const std::string id = gameIdOf(disc, &title, error);
     if (id.empty()) return false;
     for (const FolderGame& game : scan().games)
-        if (game.id == id) return fail(error, "disc " + id + " is already on this drive: " + game.pieces[0]);
+        if (game.id == id) return failWith(error, "disc " + id + " is already on this drive: " + game.pieces[0]);
     std::error_code ec;
     const fs::path folder = fs::path(wbfs_) / gameFolderName(title, id);
     fs::create_directories(folder, ec);
-    if (ec) return fail(error, "unable to open disc file " + folder.string() + ": " + ec.message());
+    if (ec) return failWith(error, "unable to open disc file " + folder.string() + ": " + ec.message());
     const std::string first = (folder / (id + ".wbfs")).string();
     TempPieces temps;
     temps.split = pieceSize();
@@ -202,12 +197,12 @@ bool FolderDrive::addDisc(DiscReader& disc, const StoragePlan& plan, const Progr
     removeFiles(temps.paths);
     std::string why;
     auto device = openTemps(temps, &why);
-    if (!device) return fail(error, "unable to open disc file " + first + ": " + why);
+    if (!device) return failWith(error, "unable to open disc file " + first + ": " + why);
     const auto length = writeContainer(temps, std::move(device), disc, plan, progress, &why);
     if (!length || !publishPieces(temps, first, *length, &why)) {
         removeFiles(temps.paths);
         if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
-        return fail(error, spaceText(why));
+        return failWith(error, spaceText(why));
     }
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -1,5 +1,6 @@
 #include "wbfs/FolderDrive.h"
 
+#include "wbfs/Failure.h"
 #include "wbfs/ToolOutput.h"
 
 #include "platform/FileSystems.h"
@@ -15,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace wbfs {
 namespace {
-
-bool fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
 
 std::string lower(std::string text)
 {
@@ -143,12 +138,12 @@ std::unique_ptr<Partition> FolderDrive::openGame(const FolderGame& game, platfor
     auto device = platform::RawDevice::openPieces(game.pieces, split ? first : std::max<std::uint64_t>(first, 1), 0,
                                                   access, &why);
     if (!device) {
-        fail(error, "could not open " + (game.pieces.empty() ? std::string("the game") : game.pieces[0]) + ": " + why);
+        failWith(error, "could not open " + (game.pieces.empty() ? std::string("the game") : game.pieces[0]) + ": " + why);
         return nullptr;
     }
     if (game.withoutReadAhead) device->readWithoutReadAhead();
     auto partition = Partition::open(std::move(device), &why, true);
-    if (!partition) fail(error, why);
+    if (!partition) failWith(error, why);
     return partition;
 }
 
@@ -158,7 +153,7 @@ bool FolderDrive::removeGame(const FolderGame& game, std::string* error)
     // an interrupted remove is a leftover that a repair deletes.
     for (const std::string& piece : game.pieces)
         if (::unlink(piece.c_str()) != 0 && errno != ENOENT)
-            return fail(error, "could not remove " + piece + ": " + std::strerror(errno));
+            return failWith(error, "could not remove " + piece + ": " + std::strerror(errno));
     std::error_code ec;
     if (fs::path(game.folder) != fs::path(wbfs_) && fs::is_empty(game.folder, ec)) fs::remove(game.folder, ec);
     return true;

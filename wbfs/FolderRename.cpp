@@ -1,4 +1,5 @@
 // Giving a game on a folder drive a new title: in its container and in its folder's name.
+#include "wbfs/Failure.h"
 #include "wbfs/FolderDrive.h"
 #include "wbfs/ToolOutput.h"
 
@@ -26,18 +27,12 @@ std::string titleBytesOf(const std::string& utf8)
     return out;
 }
 
-bool fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
-
 } // namespace
 
 bool FolderDrive::renameGame(const FolderGame& game, const std::string& titleUtf8, std::string* error)
 {
     const std::string bytes = titleBytesOf(titleUtf8);
-    if (bytes.find_first_not_of(' ') == std::string::npos) return fail(error, "the new title is empty");
+    if (bytes.find_first_not_of(' ') == std::string::npos) return failWith(error, "the new title is empty");
     auto partition = openGame(game, platform::RawDevice::Access::ReadWrite, error);
     if (!partition) return false;
     auto entry = partition->readDisc(0, error);
@@ -49,22 +44,22 @@ bool FolderDrive::renameGame(const FolderGame& game, const std::string& titleUtf
     // The disc's own header in its first block, then the copy in the disc info that lists read.
     if (!entry->blocks.empty() && entry->blocks[0] != 0 &&
         !device.writeAt(std::uint64_t{entry->blocks[0]} * g.blockSize + kTitleOffset, title, sizeof title))
-        return fail(error, "could not write the title: " + device.lastError());
+        return failWith(error, "could not write the title: " + device.lastError());
     if (!device.writeAt(g.discInfoOffset(0) + kTitleOffset, title, sizeof title) || !device.flush())
-        return fail(error, "could not write the title: " + device.lastError());
+        return failWith(error, "could not write the title: " + device.lastError());
     partition.reset();
     const fs::path folder(game.folder);
     if (folder.lexically_normal() == fs::path(wbfs_).lexically_normal()) return true; // a flat file keeps its name
     const fs::path renamed = folder.parent_path() / gameFolderName(titleToUtf8(bytes), game.id);
     if (renamed == folder) return true;
     std::error_code ec;
-    if (fs::exists(renamed, ec)) return fail(error, "the title is renamed, but the folder stays: " + renamed.string() + " exists");
+    if (fs::exists(renamed, ec)) return failWith(error, "the title is renamed, but the folder stays: " + renamed.string() + " exists");
     // The pieces move one by one into a new folder, the first piece last; folder renames
     // lose the folder's files on fusefat.
     fs::create_directory(renamed, ec);
     for (std::size_t i = game.pieces.size(); !ec && i-- > 0;)
         fs::rename(game.pieces[i], renamed / fs::path(game.pieces[i]).filename(), ec);
-    if (ec) return fail(error, "the title is renamed, but the files could not move to " + renamed.string() + ": " + ec.message());
+    if (ec) return failWith(error, "the title is renamed, but the files could not move to " + renamed.string() + ": " + ec.message());
     if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
     return true;
 }

@@ -1,18 +1,13 @@
 #include "wbfs/Geometry.h"
 
 #include "wbfs/ByteOrder.h"
+#include "wbfs/Failure.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace wbfs {
 namespace {
-
-bool fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
 
 std::uint32_t shiftOf(std::uint32_t value)
 {
@@ -43,11 +38,11 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
                                          std::string* error, bool oneDiscFile)
 {
     if (hdSectorShift < 9 || hdSectorShift > 16) {
-        fail(error, "bad head: hd sector shift " + std::to_string(hdSectorShift) + " out of range");
+        failWith(error, "bad head: hd sector shift " + std::to_string(hdSectorShift) + " out of range");
         return std::nullopt;
     }
     if (blockShift < kWiiSectorShift || blockShift < hdSectorShift || blockShift > 30) {
-        fail(error, "bad head: block shift " + std::to_string(blockShift) + " out of range");
+        failWith(error, "bad head: block shift " + std::to_string(blockShift) + " out of range");
         return std::nullopt;
     }
     Geometry g;
@@ -59,11 +54,11 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
     const std::uint64_t wiiSectors = g.partitionSize() >> kWiiSectorShift;
     const std::uint64_t blocks = wiiSectors >> (blockShift - kWiiSectorShift);
     if (blocks < 2 || blocks > 0xFFFF) {
-        fail(error, "bad head: " + std::to_string(blocks) + " blocks cannot be addressed");
+        failWith(error, "bad head: " + std::to_string(blocks) + " blocks cannot be addressed");
         return std::nullopt;
     }
     if (g.partitionSize() > deviceSize) {
-        fail(error, "bad head: the partition (" + std::to_string(g.partitionSize()) +
+        failWith(error, "bad head: the partition (" + std::to_string(g.partitionSize()) +
                         " bytes) is larger than the device (" + std::to_string(deviceSize) +
                         " bytes); the image may be truncated");
         return std::nullopt;
@@ -76,16 +71,16 @@ std::optional<Geometry> geometryFromHead(std::uint32_t hdSectorCount, std::uint3
     placeFreeTable(g);
     g.discBlockCount = oneDiscFile ? g.headBlockCount : g.blockCount;
     if (!oneDiscFile && (g.freeTableSectors == 0 || g.blockCount < 2)) {
-        fail(error, "bad head: " + std::to_string(blocks) + " blocks are too few for a free-block table");
+        failWith(error, "bad head: " + std::to_string(blocks) + " blocks are too few for a free-block table");
         return std::nullopt;
     }
     if (std::uint64_t{g.freeTableSectors} << hdSectorShift >= g.blockSize) {
-        fail(error, "bad head: free-block table does not fit into block 0");
+        failWith(error, "bad head: free-block table does not fit into block 0");
         return std::nullopt;
     }
     const std::uint32_t infoSectors = g.discInfoSize >> hdSectorShift;
     if (g.freeTableSector < 1 + infoSectors) {
-        fail(error, "bad head: no room for a disc slot in block 0");
+        failWith(error, "bad head: no room for a disc slot in block 0");
         return std::nullopt;
     }
     g.slotCount = (g.freeTableSector - 1) / infoSectors;
@@ -102,7 +97,7 @@ std::optional<Geometry> geometryFromHeadSector(const unsigned char* head, std::u
                                                std::string* error, bool oneDiscFile)
 {
     if (!hasWbfsMagic(head)) {
-        fail(error, "bad magic: not a WBFS partition");
+        failWith(error, "bad magic: not a WBFS partition");
         return std::nullopt;
     }
     return geometryFromHead(readBe32(head + 4), head[8], head[9], deviceSize, error, oneDiscFile);
@@ -112,7 +107,7 @@ std::optional<Geometry> geometryForFormat(std::uint64_t deviceSize, std::uint32_
                                           std::string* error)
 {
     if (hdSectorSize < 512 || hdSectorSize > 65536 || (hdSectorSize & (hdSectorSize - 1)) != 0) {
-        fail(error, "unsupported hd sector size " + std::to_string(hdSectorSize));
+        failWith(error, "unsupported hd sector size " + std::to_string(hdSectorSize));
         return std::nullopt;
     }
     const std::uint32_t hdShift = shiftOf(hdSectorSize);
@@ -126,7 +121,7 @@ std::optional<Geometry> geometryForFormat(std::uint64_t deviceSize, std::uint32_
     std::string why;
     auto g = geometryFromHead(static_cast<std::uint32_t>(sectors), hdShift, blockShift, deviceSize, &why);
     if (!g) {
-        fail(error, "the device is too small for WBFS (" + std::to_string(deviceSize) + " bytes)");
+        failWith(error, "the device is too small for WBFS (" + std::to_string(deviceSize) + " bytes)");
         return std::nullopt;
     }
     return g;

@@ -2,6 +2,7 @@
 
 #include "wbfs/BlockCopy.h"
 #include "wbfs/ByteOrder.h"
+#include "wbfs/Failure.h"
 #include "wbfs/PrintableText.h"
 #include "wbfs/SlotReader.h"
 
@@ -9,11 +10,6 @@
 #include <cstring>
 
 namespace wbfs {
-namespace {
-
-bool fail(std::string* error, const std::string& text) { return failWith(error, text); }
-
-} // namespace
 
 std::uint32_t DiscEntry::usedBlocks() const
 {
@@ -26,11 +22,11 @@ std::unique_ptr<Partition> Partition::open(std::unique_ptr<platform::BlockDevice
 {
     unsigned char first[512] = {};
     if (device->size() < sizeof first || !device->readAt(0, first, sizeof first)) {
-        fail(error, "bad magic: the device is too short for a WBFS head");
+        failWith(error, "bad magic: the device is too short for a WBFS head");
         return nullptr;
     }
     if (std::memcmp(first, "WBFS", 4) != 0) {
-        fail(error, "bad magic: not a WBFS partition");
+        failWith(error, "bad magic: not a WBFS partition");
         return nullptr;
     }
     auto geometry = geometryFromHead(readBe32(first + 4), first[8], first[9], device->size(), error, oneDiscFile);
@@ -41,7 +37,7 @@ std::unique_ptr<Partition> Partition::open(std::unique_ptr<platform::BlockDevice
     std::vector<unsigned char> table(geometry->freeTableSize);
     if (!device->readAt(0, p->head_.data(), p->head_.size()) ||
         !device->readAt(geometry->freeTableOffset(), table.data(), table.size())) {
-        fail(error, "could not read the WBFS head: " + device->lastError());
+        failWith(error, "could not read the WBFS head: " + device->lastError());
         return nullptr;
     }
     p->freeTable_ = FreeTable::decode(*geometry, table.data());
@@ -68,7 +64,7 @@ std::optional<DiscEntry> Partition::readDisc(std::uint32_t slot, std::string* er
 {
     std::vector<unsigned char> info(geometry_.discInfoSize);
     if (!device_->readAt(geometry_.discInfoOffset(slot), info.data(), info.size())) {
-        fail(error, "could not read the disc info of slot " + std::to_string(slot) + ": " + device_->lastError());
+        failWith(error, "could not read the disc info of slot " + std::to_string(slot) + ": " + device_->lastError());
         return std::nullopt;
     }
     DiscEntry entry;
@@ -95,7 +91,7 @@ std::optional<std::uint32_t> Partition::findDisc(const std::string& id, std::str
     for (std::uint32_t slot : usedSlots()) {
         unsigned char header[6];
         if (!device_->readAt(geometry_.discInfoOffset(slot), header, sizeof header)) {
-            fail(error, "could not read the disc info of slot " + std::to_string(slot));
+            failWith(error, "could not read the disc info of slot " + std::to_string(slot));
             return std::nullopt;
         }
         const std::string raw(reinterpret_cast<const char*>(header), sizeof header);
@@ -104,7 +100,7 @@ std::optional<std::uint32_t> Partition::findDisc(const std::string& id, std::str
     }
     if (printedMatches.size() == 1) return printedMatches.front();
     if (printedMatches.size() > 1)
-        fail(error, "the ID " + printableId(id) + " names " + std::to_string(printedMatches.size()) +
+        failWith(error, "the ID " + printableId(id) + " names " + std::to_string(printedMatches.size()) +
                         " games; remove or extract them with a tool that takes the exact bytes");
     return std::nullopt;
 }
@@ -136,13 +132,13 @@ bool Partition::writeFreeTable(const FreeTable& table, std::string* error)
 {
     const std::vector<unsigned char> bytes = table.encode();
     if (!device_->writeAt(geometry_.freeTableOffset(), bytes.data(), bytes.size()))
-        return fail(error, "could not write the free table: " + device_->lastError());
+        return failWith(error, "could not write the free table: " + device_->lastError());
     return true;
 }
 
 bool Partition::flush(std::string* error)
 {
-    if (!device_->flush()) return fail(error, "write error: " + device_->lastError());
+    if (!device_->flush()) return failWith(error, "write error: " + device_->lastError());
     return true;
 }
 
@@ -152,26 +148,26 @@ bool Partition::writeSlotByte(std::uint32_t slot, unsigned char value, std::stri
     head_[kDiscTableOffset + slot] = value;
     if (device_->writeAt(0, head_.data(), head_.size()) && device_->flush()) return true;
     head_[kDiscTableOffset + slot] = old;
-    return fail(error, "could not write the WBFS head: " + device_->lastError());
+    return failWith(error, "could not write the WBFS head: " + device_->lastError());
 }
 
 bool Partition::removeDisc(const std::string& id, std::string* error)
 {
     std::string why;
     auto slot = findDisc(id, &why);
-    if (!slot) return fail(error, why.empty() ? "disc " + printableId(id) + " is not on this partition" : why);
+    if (!slot) return failWith(error, why.empty() ? "disc " + printableId(id) + " is not on this partition" : why);
     auto entry = readDisc(*slot, &why);
     const std::string name = printableId(entry ? entry->id() : id);
     if (!writeSlotByte(*slot, 0, error)) return false;
-    if (!entry) return fail(error, "disc " + name + " removed, but its blocks stay allocated: " + why);
+    if (!entry) return failWith(error, "disc " + name + " removed, but its blocks stay allocated: " + why);
     // Blocks that another disc also points at stay allocated, and are marked so.
     auto others = usedBlocks(&why);
-    if (!others) return fail(error, "disc " + name + " removed, but its blocks stay allocated: " + why);
+    if (!others) return failWith(error, "disc " + name + " removed, but its blocks stay allocated: " + why);
     FreeTable table = freeTable_;
     for (std::uint16_t b : entry->blocks)
         if (b != 0 && !(*others)[b]) table.setFree(b, true);
     table.markUsed(*others);
-    if (!writeFreeTable(table, error) || !device_->flush()) return fail(error, "could not write the free table");
+    if (!writeFreeTable(table, error) || !device_->flush()) return failWith(error, "could not write the free table");
     freeTable_ = std::move(table);
     return true;
 }
