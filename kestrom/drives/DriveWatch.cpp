@@ -1,5 +1,7 @@
 #include "kestrom/drives/DriveWatch.h"
 
+#include "wbfs/FolderDrive.h"
+
 #include <filesystem>
 
 namespace kestrom {
@@ -19,18 +21,10 @@ int firstWbfsDrive(const QStringList& entries, const std::function<DriveType(QCh
 
 bool holdsGameFolder(const std::string& path)
 {
-    namespace fs = std::filesystem;
-    const auto isWbfsName = [](const fs::path& p) {
-        return QString::fromStdString(p.filename().string()).compare(QStringLiteral("wbfs"), Qt::CaseInsensitive) == 0;
-    };
     std::error_code ec;
-    fs::path folder = fs::path(path).lexically_normal();
-    if (!folder.has_filename()) folder = folder.parent_path();
-    if (path.empty() || !fs::is_directory(folder, ec)) return false;
-    if (isWbfsName(folder)) return true;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (isWbfsName(it->path()) && it->is_directory(ec)) return true;
-    return false;
+    if (path.empty() || !std::filesystem::is_directory(path, ec)) return false;
+    // The wbfs folder as the tool finds it: the path itself, or the one in it in any case.
+    return std::filesystem::is_directory(wbfs::FolderDrive(path).wbfsFolder(), ec);
 }
 
 DriveWatchTick driveWatchTick(const QStringList& shownEntries, const QStringList& freshEntries,

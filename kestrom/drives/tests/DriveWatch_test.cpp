@@ -1,6 +1,10 @@
 #include "kestrom/drives/DriveWatch.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace kestrom;
 
@@ -55,4 +59,27 @@ TEST(DriveWatchTest, TicksAndChangeHandler)
     EXPECT_EQ(driveChangeAction(true, QStringLiteral("2 Games        Total"), msg59), DriveChangeAction::Nothing);
     EXPECT_EQ(driveChangeAction(true, msg59, msg59), DriveChangeAction::RerunStartup);
     EXPECT_EQ(driveChangeAction(true, QString(), msg59), DriveChangeAction::RerunStartup);
+}
+
+TEST(DriveWatchTest, AFolderWithGamesAsFilesCountsAsAWbfsDrive)
+{
+    testsupport::TempFolder root;
+    const std::filesystem::path top = root.path();
+    std::filesystem::create_directories(top / "upper/WBFS");
+    std::filesystem::create_directories(top / "plain/games");
+    std::filesystem::create_directories(top / "filed");
+    std::ofstream(top / "filed/wbfs") << "a file, not a folder";
+    const struct {
+        std::string path;
+        bool holds;
+    } cases[] = {
+        {(top / "upper").string(), true},        // a wbfs folder in any case
+        {(top / "upper/WBFS").string(), true},   // the wbfs folder itself
+        {(top / "upper/WBFS/").string(), true},
+        {(top / "plain").string(), false},
+        {(top / "filed").string(), false},       // a file named wbfs is no folder of games
+        {(top / "missing").string(), false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kestrom::holdsGameFolder(c.path), c.holds) << c.path;
 }
