@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 namespace platform {
@@ -94,18 +93,6 @@ MountedFileSystem describe(const MountLine& line)
     if (fs.format == "vfat" || fs.format == "msdos") fs.maxFileSize = 0xFFFFFFFFull;
     // fusefat refuses writes at 2 GiB and beyond (EPERM), below FAT's own limit.
     if (fs.type == "fuse.fusefat") fs.maxFileSize = 0x7FFFFFFFull;
-    struct statvfs vfs {};
-    if (::statvfs(line.mountPoint.c_str(), &vfs) == 0) {
-        fs.totalBytes = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
-        fs.freeBytes = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
-    }
-    // fusefat reports no sizes at all: the file system's own tables tell them.
-    if (fs.totalBytes == 0 && fs.format == "vfat" && !fs.source.empty() && fs.source[0] == '/') {
-        if (auto space = fatSpaceOf(fs.source)) {
-            fs.totalBytes = space->totalBytes;
-            fs.freeBytes = space->freeBytes;
-        }
-    }
     return fs;
 }
 

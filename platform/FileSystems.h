@@ -6,15 +6,13 @@
 
 namespace platform {
 
-// A mounted file system as the mount table and statvfs describe it.
+// A mounted file system as the mount table and its source's signature describe it.
 struct MountedFileSystem {
     std::string mountPoint;
     std::string type;   // the mount table's type: "vfat", "fuse.fusefat", "fuseblk", ...
     std::string source; // the device or image file it was mounted from
     std::string format; // what the source holds ("vfat", "exfat", "ntfs"), from its signature
     std::string label;  // the volume label, empty when there is none
-    std::uint64_t totalBytes = 0;
-    std::uint64_t freeBytes = 0; // available to this user
     // The largest file the file system can hold; 0 when it sets no limit of its own.
     std::uint64_t maxFileSize = 0;
 };

@@ -3,6 +3,7 @@
 #include "wbfs/FolderCommands.h"
 
 #include "platform/Drives.h"
+#include "platform/FatSpace.h"
 #include "platform/FileSystems.h"
 #include "wbfs/FolderRun.h"
 #include "wbfs/PrintableText.h"
@@ -39,6 +40,16 @@ int cmdList(FolderRun& f)
     return kExitOk;
 }
 
+// The size and free space of the FAT file system path lives on, from its boot sector and
+// allocation table; nothing for another file system or one whose source cannot be read.
+std::optional<platform::FatSpace> fatTableSpace(const std::string& path)
+{
+    const auto fileSystem = platform::fileSystemAt(path);
+    if (!fileSystem || fileSystem->format != "vfat" || fileSystem->source.empty() || fileSystem->source[0] != '/')
+        return std::nullopt;
+    return platform::fatSpaceOf(fileSystem->source);
+}
+
 int cmdInfo(FolderRun& f)
 {
     struct statvfs vfs {};
@@ -50,9 +61,9 @@ int cmdInfo(FolderRun& f)
     std::uint64_t free = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
     // A driver that reports no sizes (fusefat): what the file system's own tables say.
     if (total == 0)
-        if (auto fileSystem = platform::fileSystemAt(f.drive.root())) {
-            total = fileSystem->totalBytes;
-            free = fileSystem->freeBytes;
+        if (const auto space = fatTableSpace(f.drive.root())) {
+            total = space->totalBytes;
+            free = space->freeBytes;
         }
     f.run.out.line("total:  " + gibText(total));
     f.run.out.line("used:   " + gibText(total > free ? total - free : 0));
