@@ -2,6 +2,7 @@
 
 #include "platform/FatSpace.h"
 
+#include <algorithm>
 #include <blkid/blkid.h>
 #include <cstdio>
 #include <fstream>
@@ -75,14 +76,21 @@ void probeSource(const std::string& source, std::string& format, std::string& la
     blkid_free_probe(probe);
 }
 
-MountedFileSystem describe(const MountLine& line)
+// The device or image file a mounted file system comes from: the mount table's source, or for
+// fusefat, which names none there, the file its process serves.
+std::string sourceOf(const MountLine& line)
+{
+    if (line.type == "fuse.fusefat" && (line.source.empty() || line.source[0] != '/'))
+        return fusefatSourceOf(line.mountPoint);
+    return line.source;
+}
+
+MountedFileSystem describe(const MountLine& line, std::string source)
 {
     MountedFileSystem fs;
     fs.mountPoint = line.mountPoint;
     fs.type = line.type;
-    fs.source = line.source;
-    if (fs.type == "fuse.fusefat" && (fs.source.empty() || fs.source[0] != '/'))
-        fs.source = fusefatSourceOf(fs.mountPoint);
+    fs.source = std::move(source);
     probeSource(line.source, fs.format, fs.label);
     if (fs.format.empty()) {
         if (line.type == "vfat" || line.type == "msdos" || line.type == "fuse.fusefat") fs.format = "vfat";
@@ -118,7 +126,7 @@ std::optional<MountedFileSystem> fileSystemAt(const std::string& path)
 {
     const auto line = mountLineOf(path);
     if (!line) return std::nullopt;
-    return describe(*line);
+    return describe(*line, sourceOf(*line));
 }
 
 bool readAheadSlowsReads(const std::string& path)
@@ -127,11 +135,15 @@ bool readAheadSlowsReads(const std::string& path)
     return line && line->type == "fuse.fusefat";
 }
 
-std::vector<MountedFileSystem> mountedGameFileSystems()
+std::vector<MountedFileSystem> mountedGameFileSystems(const std::vector<std::string>& sources)
 {
     std::vector<MountedFileSystem> found;
+    if (sources.empty()) return found;
     for (const MountLine& line : readMountTable()) {
-        MountedFileSystem fs = describe(line);
+        // Only the file systems asked for are probed for their signature and label.
+        std::string source = sourceOf(line);
+        if (std::find(sources.begin(), sources.end(), source) == sources.end()) continue;
+        MountedFileSystem fs = describe(line, std::move(source));
         if (fs.format == "vfat" || fs.format == "exfat" || fs.format == "ntfs") found.push_back(std::move(fs));
     }
     return found;
@@ -145,7 +157,10 @@ namespace platform {
 
 void useMountedFileSystems(std::vector<DriveEntry>& drives)
 {
-    const auto mounted = mountedGameFileSystems();
+    std::vector<std::string> devices;
+    for (const DriveEntry& drive : drives)
+        if (!drive.kernelName.empty()) devices.push_back(drive.path);
+    const auto mounted = mountedGameFileSystems(devices);
     for (DriveEntry& drive : drives) {
         if (drive.kernelName.empty()) continue;
         for (const MountedFileSystem& fs : mounted) {

@@ -26,9 +26,9 @@ std::optional<MountedFileSystem> fileSystemAt(const std::string& path);
 // and NTFS through FUSE read faster with it, so they keep it.
 bool readAheadSlowsReads(const std::string& path);
 
-// Mounted FAT, exFAT and NTFS file systems from block devices or image files, in mount table
-// order.
-std::vector<MountedFileSystem> mountedGameFileSystems();
+// The mounted FAT, exFAT and NTFS file systems that come from these block devices or image
+// files, in mount table order.
+std::vector<MountedFileSystem> mountedGameFileSystems(const std::vector<std::string>& sources);
 
 } // namespace platform
 
