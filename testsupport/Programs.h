@@ -21,6 +21,9 @@ int runProgram(const QString& program, const QStringList& arguments, QString* ou
 // The wbfs_win of this build tree.
 QString builtTool();
 
+// Whether a program's output (or any text) holds part.
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // The same runner for tests that name files as byte strings: argv[0] is the program, every
 // argument is passed byte for byte, the output is standard output and error joined.
 struct RunResult {

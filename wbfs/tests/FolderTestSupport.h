@@ -15,8 +15,6 @@ using namespace testsupport;
 inline constexpr std::uint64_t MiB = 1024 * 1024;
 inline constexpr std::uint64_t GiB = 1024 * MiB;
 
-inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A disc with a real (fake-signed) game partition, built by wit from a small folder in dir.
 std::string makeWitDisc(const TempFolder& dir, const std::string& id, const std::string& title);
 

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 struct Games {
     TempFolder dir;
     std::string image = dir.path("wbfs.img");

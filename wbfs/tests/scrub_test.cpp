@@ -23,8 +23,6 @@ namespace {
 constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr std::uint64_t kFiller = 24 * MiB;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The built tool with the user's configuration folder set to config (no key files there
 // unless the test puts them there).
 RunResult runToolIn(const std::string& config, std::vector<std::string> args)

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A partition holding one game, the files of bad input beside it, and the check that a command
 // on them fails with the words that name the fault and leaves a file as it was.
 class BadInput : public ::testing::Test {

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::uint64_t MiB = 1024 * 1024;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The lines of a tool output, CR LF removed.
 std::vector<std::string> linesOf(const std::string& output)
 {

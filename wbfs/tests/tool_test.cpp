@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr std::uint64_t GiB = 1024 * MiB;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A formatted partition image in a temp folder.
 struct Fixture {
     TempFolder dir;
